@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "picture/picture.h"
+
+namespace tilora {
+
+// A decoder reads a whole file's bytes; path is given for formats that look beside the
+// file (a Dr. Halo palette) or hand it to a helper program. It throws Error on bad input.
+using DecodeFunction = Picture (*)(std::span<const uint8_t> data, const std::string& path);
+
+struct PictureFormat {
+  std::string extension;    // lower case, without the dot
+  std::string description;  // as the open dialog shows it
+  std::string decoderName;  // the kind of graphic, e.g. "JPEG", "GraphicEx Targa"
+  DecodeFunction decode;    // nullptr while the format's decoder is not built
+};
+
+// The 48 registrations, oldest first.
+const std::vector<PictureFormat>& PictureFormatList();
+
+// The decoder for a file name by its extension (after the last "/"), newest registration
+// first, case ignored; nullptr for an unregistered extension.
+const PictureFormat* FindPictureFormat(std::string_view fileName);
+
+// Loads a picture file. Errors: "Unknown picture file extension (.%s)",
+// "Cannot open file "%s". %s", or the decoder's own message.
+Picture LoadPicture(const std::string& path);
+
+// The open dialog's filter text built from PictureFormatList.
+std::string PictureFilterText();
+
+}  // namespace tilora

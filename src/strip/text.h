@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "raster/bitmap.h"
+#include "strip/strip_settings.h"
+
+namespace tilora {
+
+// Text on the strip, drawn with Qt's font engine straight onto the strip's rows. A
+// QGuiApplication must exist (the command line makes one on the offscreen platform).
+
+// The advance width of text in font, in pixels.
+int TextAdvance(const std::string& text, const TextFont& font);
+// The height of the font's line box: ascent plus descent.
+int TextLineHeight(const TextFont& font);
+
+// Draws text (UTF-8) with the top-left corner of its line box at (x, y). With box set the
+// line box is filled with that colour first; otherwise only the glyphs are painted.
+void DrawText(Bitmap& bitmap, int x, int y, const std::string& text, const TextFont& font,
+              std::optional<Color> box = std::nullopt);
+
+}  // namespace tilora
