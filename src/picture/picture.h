@@ -18,8 +18,7 @@ class VectorImage {
   virtual int NaturalHeight() const = 0;
   // Renders the whole image into a width x height bitmap; alpha receives one coverage byte
   // per pixel (0 where nothing was drawn).
-  virtual void Render(int width, int height, Bitmap& pixels,
-                      std::vector<uint8_t>& alpha) const = 0;
+  virtual void Render(int width, int height, Bitmap& pixels, std::vector<uint8_t>& alpha) const = 0;
 };
 
 // A decoded picture: what every decoder returns and what the builder draws.

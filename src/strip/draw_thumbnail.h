@@ -12,7 +12,7 @@ namespace tilora {
 // Draws one thumbnail: the picture in rect, its frame and its caption. settings are those
 // read for this thumbnail. On return rect is the rectangle the caption was placed against.
 void DrawThumbnail(Bitmap& strip, Picture& picture, Rect& rect, int cell, int n,
-                   const std::string& entry, std::mt19937& generator,
-                   const StripSettings& settings, const SystemColors& colors);
+                   const std::string& entry, std::mt19937& generator, const StripSettings& settings,
+                   const SystemColors& colors);
 
 }  // namespace tilora

@@ -21,8 +21,7 @@ std::string MapFileText(const std::string& picturePath, int width, int height,
                         const MapEntries& entries);
 
 // Writes the map file beside the picture, replacing any earlier one only when complete.
-void WriteMapFile(const std::string& picturePath, int width, int height,
-                  const MapEntries& entries);
+void WriteMapFile(const std::string& picturePath, int width, int height, const MapEntries& entries);
 
 // The file name of a list entry: the text after its last "/".
 std::string FileNameOf(const std::string& entry);

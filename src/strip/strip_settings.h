@@ -8,7 +8,14 @@ namespace tilora {
 
 enum class BackgroundMode { Color = 0, Graphic = 1, Transparent = 2 };
 enum class EdgeStyle { ThreeD = 0, Plain = 1, None = 2 };
-enum class ImageStyle { Rectangle = 0, Rounded = 1, Ellipse = 2, Lowered3D = 3, Raised3D = 4, Random = 5 };
+enum class ImageStyle {
+  Rectangle = 0,
+  Rounded = 1,
+  Ellipse = 2,
+  Lowered3D = 3,
+  Raised3D = 4,
+  Random = 5
+};
 
 // The desktop colour scheme's colours that settings may refer to.
 struct SystemColors {
@@ -27,10 +34,14 @@ struct ColorSetting {
   static ColorSetting System(Kind k) { return {k, Color()}; }
   Color Resolve(const SystemColors& system) const {
     switch (kind) {
-      case Kind::Light3D: return system.light3D;
-      case Kind::DarkShadow3D: return system.darkShadow3D;
-      case Kind::Desktop: return system.desktop;
-      case Kind::Plain: break;
+      case Kind::Light3D:
+        return system.light3D;
+      case Kind::DarkShadow3D:
+        return system.darkShadow3D;
+      case Kind::Desktop:
+        return system.desktop;
+      case Kind::Plain:
+        break;
     }
     return color;
   }

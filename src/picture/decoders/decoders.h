@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "picture/picture.h"
+
+namespace tilora {
+
+// One decoder per format family; each lives in its own file in this folder. A family whose
+// decoder is not built yet is defined in pending_<family>.cpp and fails with a clear message.
+Picture DecodeBmp(std::span<const uint8_t> data, const std::string& path);       // bmp rle dib
+Picture DecodeIcon(std::span<const uint8_t> data, const std::string& path);      // ico
+Picture DecodeMetafile(std::span<const uint8_t> data, const std::string& path);  // wmf emf
+Picture DecodeJpeg(std::span<const uint8_t> data, const std::string& path);
+Picture DecodeTarga(std::span<const uint8_t> data, const std::string& path);
+Picture DecodeTiff(std::span<const uint8_t> data, const std::string& path);  // tiff tif fax
+Picture DecodeEps(std::span<const uint8_t> data, const std::string& path);
+Picture DecodePcx(std::span<const uint8_t> data, const std::string& path);        // pcx pcc scr
+Picture DecodeRla(std::span<const uint8_t> data, const std::string& path);        // rla rpf
+Picture DecodeSgi(std::span<const uint8_t> data, const std::string& path);        // sgi rgb rgba bw
+Picture DecodePhotoshop(std::span<const uint8_t> data, const std::string& path);  // psd pdd
+Picture DecodePortableMap(std::span<const uint8_t> data, const std::string& path);  // ppm pgm pbm
+Picture DecodeAutodesk(std::span<const uint8_t> data, const std::string& path);     // cel pic
+Picture DecodePhotoCd(std::span<const uint8_t> data, const std::string& path);
+Picture DecodeDrHalo(std::span<const uint8_t> data, const std::string& path);  // cut (+ .pal)
+Picture DecodePaintShopPro(std::span<const uint8_t> data, const std::string& path);
+Picture DecodeGif(std::span<const uint8_t> data, const std::string& path);
+Picture DecodePng(std::span<const uint8_t> data, const std::string& path);
+
+// For pending families.
+[[noreturn]] void ThrowNotSupportedYet(const char* formatName);
+
+}  // namespace tilora
