@@ -17,6 +17,10 @@ class WriteError : public Error {
   WriteError() : Error("Stream write error") {}
 };
 
+// The message as shown to the user: a full stop is added when the last character's code
+// lies above that of the full stop ("Stream write error" gains one, "...(.png)" does not).
+std::string MessageForUser(const std::string& message);
+
 // printf-style formatting for messages, so the texts read exactly as written.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 

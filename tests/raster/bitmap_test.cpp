@@ -70,3 +70,21 @@ TEST(BlendChannel, EndsAreExact) {
 
 }  // namespace
 }  // namespace tilora
+
+namespace tilora {
+namespace {
+
+TEST(MessageForUser, AddsAFullStopAfterCharactersAboveIt) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {{"Stream write error", "Stream write error."},
+               {"Unknown picture file extension (.)", "Unknown picture file extension (.)"},
+               {"JPEG error #41", "JPEG error #41."},
+               {"Done.", "Done."},
+               {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(MessageForUser(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace tilora
