@@ -1,0 +1,165 @@
+#include "picture/picture_loader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "raster/error.h"
+
+namespace fs = std::filesystem;
+
+namespace tilora {
+namespace {
+
+std::string ErrorOf(const std::string& path) {
+  try {
+    LoadPicture(path);
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(PictureFormatListTest, HasTheRegistrationsInOrder) {
+  const auto& list = PictureFormatList();
+  ASSERT_EQ(list.size(), 48u);
+  struct Row {
+    size_t number;
+    const char* extension;
+    const char* description;
+    const char* decoder;
+  };
+  const Row rows[] = {
+      {1, "wmf", "Metafiles", "platform metafile"},
+      {4, "bmp", "Bitmaps", "platform bitmap"},
+      {5, "jpeg", "JPEG Image File", "JPEG"},
+      {10, "emf", "Windows enhanced meta files", "platform metafile"},
+      {16, "dib", "Device independant Windows bitmaps", "platform bitmap"},
+      {17, "win", "Truevision images", "GraphicEx Targa"},
+      {21, "icb", "Truevision images", "GraphicEx Targa"},
+      {28, "scr", "Word 5.x screen capture images", "GraphicEx PCX"},
+      {29, "rpf", "Alias/Wavefront images", "GraphicEx RLA"},
+      {32, "rgba", "SGI true color images with alpha", "GraphicEx SGI"},
+      {42, "pcd", "Kodak Photo-CD images", "GraphicEx Kodak Photo-CD"},
+      {43, "gif", "CompuServe images", "GraphicEx GIF"},
+      {46, "png", "Portable network graphic images", "GraphicEx PNG"},
+      {47, "gif", "GIF Image", "GIFImage"},
+      {48, "png", "Portable Network Graphics", "pngimage"},
+  };
+  for (const Row& row : rows) {
+    const PictureFormat& f = list[row.number - 1];
+    EXPECT_EQ(f.extension, row.extension) << row.number;
+    EXPECT_EQ(f.description, row.description) << row.number;
+    EXPECT_EQ(f.decoderName, row.decoder) << row.number;
+  }
+  // Only the two shadowed registrations have no decoder; every extension is lower case.
+  for (size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].decode == nullptr, i + 1 == 43 || i + 1 == 46) << i + 1;
+    for (char c : list[i].extension) EXPECT_FALSE(c >= 'A' && c <= 'Z') << list[i].extension;
+  }
+}
+
+TEST(PictureFormatListTest, FortyDistinctExtensionsLoad) {
+  std::set<std::string> loadable;
+  for (const auto& f : PictureFormatList()) {
+    if (FindPictureFormat("x." + f.extension) == &f) loadable.insert(f.extension);
+  }
+  EXPECT_EQ(loadable.size(), 40u);
+}
+
+TEST(FindPictureFormatTest, NewestRegistrationWinsAndCaseIsIgnored) {
+  const auto& list = PictureFormatList();
+  struct Case {
+    const char* name;
+    int number;  // 0: none
+  } cases[] = {
+      {"a.bmp", 7},          {"A.BMP", 7},          {"photo.JPG", 12},
+      {"photo.Jpeg", 14},    {"x.ico", 8},          {"x.wmf", 9},
+      {"x.emf", 10},         {"x.gif", 47},         {"x.png", 48},
+      {"/d.png/x.tga", 20},  {"/dir.jpg/noext", 0}, {"noext", 0},
+      {"a.tar.PSD", 35},     {"trailing.", 0},      {"c:\\pics\\x.pcx", 26},
+      {"weird\\dir.bmp", 7}, {"name:with.rgb", 33}, {".png", 48},
+      {"x.xyz", 0},          {"x.jpg.txt", 0},
+  };
+  for (const Case& c : cases) {
+    const PictureFormat* f = FindPictureFormat(c.name);
+    if (c.number == 0) {
+      EXPECT_EQ(f, nullptr) << c.name;
+    } else {
+      EXPECT_EQ(f, &list[size_t(c.number) - 1]) << c.name;
+    }
+  }
+}
+
+TEST(PictureFilterTextTest, MatchesTheRegistrations) {
+  std::string text = PictureFilterText();
+  EXPECT_EQ(text.size(), 2218u);
+  const std::string all =
+      "*.png;*.gif;*.png;*.psp;*.cut;*.gif;*.pcd;*.pic;*.cel;*.pbm;*.pgm;*.ppm;*.pdd;*.psd;*.bw;"
+      "*.rgb;*.rgba;*.sgi;*.rla;*.rpf;*.scr;*.pcc;*.pcx;*.eps;*.fax;*.tif;*.tiff;*.icb;*.tga;"
+      "*.vda;*.vst;*.win;*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.emf;*.wmf;*.ico;*.bmp;*.jpg;"
+      "*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
+  const std::string head = "All (" + all + ")|" + all +
+                           "|Portable Network Graphics (*.png)|*.png|GIF Image (*.gif)|*.gif|"
+                           "Portable network graphic images (*.png)|*.png|";
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  const std::string tail =
+      "|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
+      "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_NE(text.find("|Device independant Windows bitmaps (*.dib)|*.dib|Run length encoded "
+                      "Windows bitmaps (*.rle)|*.rle|"),
+            std::string::npos);
+  // 49 entries of two fields each.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 2 * 49 - 1);
+}
+
+class LoadPictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("tilora-loader-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& bytes) {
+    fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  fs::path dir_;
+};
+
+TEST_F(LoadPictureTest, ErrorMessages) {
+  EXPECT_EQ(ErrorOf("/nowhere/file.Xyz"), "Unknown picture file extension (.Xyz)");
+  EXPECT_EQ(ErrorOf("/nowhere/noext"), "Unknown picture file extension (.)");
+  EXPECT_EQ(ErrorOf("/nowhere.jpg/noext"), "Unknown picture file extension (.)");
+  // The extension is checked before the file is opened.
+  EXPECT_EQ(ErrorOf(Write("real.txt", "hello")), "Unknown picture file extension (.txt)");
+
+  std::string missing = (dir_ / "missing.png").string();
+  EXPECT_EQ(ErrorOf(missing), "Cannot open file \"" + missing + "\". " + std::strerror(ENOENT));
+
+  fs::create_directories(dir_ / "folder.bmp");
+  std::string folder = (dir_ / "folder.bmp").string();
+  EXPECT_EQ(ErrorOf(folder), "Cannot open file \"" + folder + "\". " + std::strerror(EISDIR));
+}
+
+TEST_F(LoadPictureTest, EmptyAndGarbageFilesFailWithTheDecodersMessage) {
+  for (const char* name : {"empty.bmp", "empty.png", "empty.jpg", "empty.ico"}) {
+    std::string message = ErrorOf(Write(name, ""));
+    EXPECT_EQ(message.rfind("Cannot load image.", 0), 0u) << name << ": " << message;
+  }
+  for (const char* name : {"garbage.bmp", "garbage.png", "garbage.jpg", "garbage.ico"}) {
+    std::string message = ErrorOf(Write(name, std::string(300, '\x5a')));
+    EXPECT_EQ(message.rfind("Cannot load image.", 0), 0u) << name << ": " << message;
+  }
+}
+
+}  // namespace
+}  // namespace tilora
