@@ -1,0 +1,173 @@
+#include "strip/build_strip.h"
+
+#include <cmath>
+#include <exception>
+#include <random>
+
+#include "picture/picture_loader.h"
+#include "raster/error.h"
+#include "strip/draw_thumbnail.h"
+#include "strip/text.h"
+
+namespace tilora {
+
+namespace {
+
+constexpr const char* kCreditText = "Created with Tilora";
+
+// offset = cell / 2 - b / 2 in floating point, rounded half to even.
+int CentringOffset(int cell, int b) {
+  return static_cast<int>(std::nearbyint(cell / 2.0 - b / 2.0));
+}
+
+void PaintBackground(Bitmap& strip, const StripSettings& settings, const SystemColors& colors,
+                     bool& transparent) {
+  Rect edge = strip.Bounds();
+  switch (settings.background) {
+    case BackgroundMode::Color:
+      strip.Fill(settings.backgroundColor.Resolve(colors));
+      break;
+    case BackgroundMode::Graphic: {
+      // Without a chosen graphic the strip stays white and has no edge.
+      if (settings.backgroundGraphic.empty()) return;
+      const Picture graphic = LoadPicture(settings.backgroundGraphic);
+      TileGraphic(strip, graphic);
+      break;
+    }
+    case BackgroundMode::Transparent:
+      strip.Fill(clFuchsia);
+      transparent = true;
+      return;
+  }
+  switch (settings.edge) {
+    case EdgeStyle::ThreeD:
+      DrawBevel(strip, edge, colors.light3D, colors.darkShadow3D, 2);
+      break;
+    case EdgeStyle::Plain: {
+      const Color frame = settings.frameColor.Resolve(colors);
+      DrawBevel(strip, edge, frame, frame, 1);
+      break;
+    }
+    case EdgeStyle::None:
+      break;
+  }
+}
+
+void DrawCreditLine(Bitmap& strip, const StripSettings& settings, const SystemColors& colors) {
+  const TextFont font = CreditFont();
+  const int x = strip.Width() - TextAdvance(kCreditText, font) - 10;
+  const int y = strip.Height() - font.height - 5;
+  std::optional<Color> box;
+  if (settings.background == BackgroundMode::Transparent) {
+    box = settings.backgroundColor.Resolve(colors);
+  }
+  DrawText(strip, x, y, kCreditText, font, box);
+}
+
+}  // namespace
+
+Rect FitToCell(int pictureWidth, int pictureHeight, int cell) {
+  const int64_t w = pictureWidth, h = pictureHeight;
+  if (w <= 0 && h <= 0) throw Error("Cannot fit an empty picture (division by zero)");
+  Rect rect;
+  if (w > h) {
+    const int b = static_cast<int>(h * cell / w);
+    const int offset = CentringOffset(cell, b);
+    rect.right = cell;
+    rect.top = offset;
+    rect.bottom = b + offset;
+  } else {
+    const int b = static_cast<int>(w * cell / h);
+    const int offset = CentringOffset(cell, b);
+    rect.bottom = cell;
+    rect.left = offset;
+    rect.right = b + offset;
+  }
+  return rect;
+}
+
+void TileGraphic(Bitmap& bitmap, const Picture& graphic) {
+  // Steps of 0 would never end: an empty graphic is a picture that failed to load.
+  if (graphic.Width() <= 0 || graphic.Height() <= 0) {
+    throw Error("Cannot load image. The background graphic has no pixels.");
+  }
+  for (int y = 0; y < bitmap.Height(); y += graphic.Height()) {
+    for (int x = 0; x < bitmap.Width(); x += graphic.Width()) {
+      DrawAt(bitmap, x, y, graphic.pixels, graphic.Alpha());
+    }
+  }
+}
+
+void DrawBevel(Bitmap& bitmap, Rect& rect, Color a, Color z, int w) {
+  for (int k = 0; k < w; ++k) {
+    const int l = rect.left + k, t = rect.top + k, r = rect.right - k, b = rect.bottom - k;
+    bitmap.Fill(Rect{l, t, r - 1, t + 1}, a);  // top row, l .. r-2
+    bitmap.Fill(Rect{l, t, l + 1, b - 1}, a);  // left column, t .. b-2
+    bitmap.Fill(Rect{r - 1, t, r, b}, z);      // right column, t .. b-1
+    bitmap.Fill(Rect{l, b - 1, r, b}, z);      // bottom row, l .. r-1
+  }
+  if (w > 0) rect = rect.Shrunk(w);
+}
+
+StripResult BuildStrip(StripHost& host, int cols, int width) {
+  if (cols < 1) cols = 1;
+  StripResult result;
+  const StripSettings startSettings = host.Settings();
+  const SystemColors startColors = host.Colors();
+
+  const int cell = (width - 16) / cols;
+  result.cellRect = Rect{0, 0, cell, cell};
+  host.SetCellRect(result.cellRect);
+  if (cell <= 0)
+    throw Error(Format("A strip %d pixels wide has no room for %d columns", width, cols));
+
+  const int count = host.FileCount();
+  const int rows = (count + cols - 1) / cols;
+  const int64_t height = int64_t(rows) * (cell + 4) + 4;
+  CheckPictureSize(width, height);
+  result.bitmap = Bitmap(width, int(height));
+  result.transparent = false;
+  PaintBackground(result.bitmap, startSettings, startColors, result.transparent);
+
+  std::mt19937 generator(host.RandomSeed());
+  int i = 0;
+  std::string current;
+  try {
+    for (int r = 0; r < rows; ++r) {
+      bool done = false;
+      for (int c = 0; c < cols; ++c) {
+        if (i == host.FileCount()) {
+          done = true;
+          break;
+        }
+        current.clear();
+        current = host.FileAt(i);
+        Picture picture = LoadPicture(current);
+        host.SetCurrentFile(current);
+        Rect rect = FitToCell(picture.Width(), picture.Height(), cell)
+                        .Shrunk(2)
+                        .Moved(cell * c + 8, cell * r + 8);
+        AddMapEntry(result.mapEntries, rect, FileNameOf(current));
+        DrawThumbnail(result.bitmap, picture, rect, cell, i + 1, current, generator,
+                      host.Settings(), host.Colors());
+        ++i;
+        result.thumbnails = i;
+        host.StepProgress();
+        host.ProcessMessages();
+        if (host.StopRequested()) {
+          done = true;
+          break;
+        }
+      }
+      if (done) break;
+    }
+  } catch (const std::exception& e) {
+    // A failing thumbnail ends the build quietly; what was drawn stays.
+    result.failure = BuildFailure{current, e.what()};
+  }
+
+  DrawCreditLine(result.bitmap, host.Settings(), host.Colors());
+  return result;
+}
+
+}  // namespace tilora

@@ -1,0 +1,212 @@
+#include "strip/build_strip.h"
+
+#include <gtest/gtest.h>
+
+#include "strip/text.h"
+#include "strip_test_util.h"
+
+namespace tilora {
+namespace {
+
+using testing::PictureFolder;
+using testing::TestHost;
+
+class BuildStripTest : public ::testing::Test {
+ protected:
+  BuildStripTest() : folder_("build-strip") {
+    host_.settings.backgroundColor = ColorSetting::Plain(Color(10, 20, 30));
+    landscape_ = folder_.Png("land.png", 160, 120, QColor(200, 0, 0));
+    portrait_ = folder_.Png("port.png", 120, 160, QColor(0, 200, 0));
+  }
+  PictureFolder folder_;
+  TestHost host_;
+  std::string landscape_, portrait_;
+};
+
+TEST_F(BuildStripTest, DefaultLayoutOfThreeAndSevenFiles) {
+  host_.files = {landscape_, portrait_, landscape_};
+  StripResult r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.bitmap.Width(), 800);
+  EXPECT_EQ(r.bitmap.Height(), 269);
+  EXPECT_EQ(r.cellRect, (Rect{0, 0, 261, 261}));
+  EXPECT_EQ(host_.cellRect, r.cellRect);
+  EXPECT_FALSE(r.failure);
+  ASSERT_EQ(r.mapEntries.size(), 3u);
+  EXPECT_EQ(r.mapEntries[0],
+            "<area shape = \"rect\" coords=\"10,43,267,234\" alt=\"land\" href=\"land.png\"/>");
+  EXPECT_EQ(r.mapEntries[1],
+            "<area shape = \"rect\" coords=\"304,10,499,267\" alt=\"port\" href=\"port.png\"/>");
+  EXPECT_EQ(host_.steps, 3);
+  EXPECT_EQ(host_.shown.back(), landscape_);
+  // The thumbnail covers its rectangle and nothing more.
+  EXPECT_EQ(r.bitmap.Pixel(10, 43), Color(200, 0, 0));
+  EXPECT_EQ(r.bitmap.Pixel(266, 233), Color(200, 0, 0));
+  EXPECT_EQ(r.bitmap.Pixel(10, 42), Color(10, 20, 30));
+  EXPECT_EQ(r.bitmap.Pixel(304, 10), Color(0, 200, 0));
+  EXPECT_EQ(r.bitmap.Pixel(303, 10), Color(10, 20, 30));
+
+  host_.files.resize(7, landscape_);
+  r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.bitmap.Height(), 799);
+  ASSERT_EQ(r.mapEntries.size(), 7u);
+  // Seventh file: row 2, column 0.
+  EXPECT_NE(r.mapEntries[6].find("coords=\"10,565,267,756\""), std::string::npos);
+}
+
+TEST_F(BuildStripTest, BackgroundsAndEdges) {
+  host_.files = {landscape_};
+  host_.colors.light3D = Color(1, 1, 1);
+  host_.colors.darkShadow3D = Color(2, 2, 2);
+  host_.settings.frameColor = ColorSetting::Plain(Color(3, 3, 3));
+
+  host_.settings.edge = EdgeStyle::ThreeD;
+  StripResult r = BuildStrip(host_, 3, 800);
+  const int W = 800, H = 269;
+  for (auto [x, y, c] : std::vector<std::tuple<int, int, Color>>{{0, 0, Color(1, 1, 1)},
+                                                                 {W - 2, 0, Color(1, 1, 1)},
+                                                                 {W - 1, 0, Color(2, 2, 2)},
+                                                                 {0, H - 2, Color(1, 1, 1)},
+                                                                 {0, H - 1, Color(2, 2, 2)},
+                                                                 {1, 1, Color(1, 1, 1)},
+                                                                 {W - 2, 1, Color(2, 2, 2)},
+                                                                 {2, 2, Color(10, 20, 30)},
+                                                                 {W - 1, H - 1, Color(2, 2, 2)},
+                                                                 {W - 3, 2, Color(10, 20, 30)}}) {
+    EXPECT_EQ(r.bitmap.Pixel(x, y), c) << x << "," << y;
+  }
+  EXPECT_FALSE(r.transparent);
+
+  host_.settings.edge = EdgeStyle::Plain;
+  r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.bitmap.Pixel(0, 0), Color(3, 3, 3));
+  EXPECT_EQ(r.bitmap.Pixel(W - 1, H - 1), Color(3, 3, 3));
+  EXPECT_EQ(r.bitmap.Pixel(1, 1), Color(10, 20, 30));
+
+  host_.settings.edge = EdgeStyle::None;
+  r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.bitmap.Pixel(0, 0), Color(10, 20, 30));
+
+  // "Graphic" with nothing chosen: white, no edge, whatever the edge style.
+  host_.settings.background = BackgroundMode::Graphic;
+  host_.settings.edge = EdgeStyle::ThreeD;
+  r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.bitmap.Pixel(0, 0), clWhite);
+  EXPECT_EQ(r.bitmap.Pixel(400, 5), clWhite);
+
+  // A chosen graphic is tiled from (0, 0), then the edge is drawn.
+  host_.settings.backgroundGraphic = folder_.Png("tile.png", 3, 2, QColor(50, 60, 70));
+  r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.bitmap.Pixel(0, 0), Color(1, 1, 1));
+  EXPECT_EQ(r.bitmap.Pixel(400, 5), Color(50, 60, 70));
+  EXPECT_EQ(r.bitmap.Pixel(W - 3, H - 3), Color(50, 60, 70));
+
+  host_.settings.background = BackgroundMode::Transparent;
+  r = BuildStrip(host_, 3, 800);
+  EXPECT_TRUE(r.transparent);
+  EXPECT_EQ(r.bitmap.Pixel(0, 0), clFuchsia);
+  EXPECT_EQ(r.bitmap.Pixel(0, H - 1), clFuchsia);
+  EXPECT_EQ(r.bitmap.Pixel(W - 1, 0), clFuchsia);
+}
+
+TEST_F(BuildStripTest, CreditLineSitsBottomRightOnABoxWhenTransparent) {
+  host_.files = {landscape_};
+  host_.settings.background = BackgroundMode::Transparent;
+  host_.settings.backgroundColor = ColorSetting::Plain(Color(0, 0, 255));
+  StripResult r = BuildStrip(host_, 3, 800);
+  const TextFont font = CreditFont();
+  const int advance = TextAdvance("Created with Tilora", font);
+  const int x = 800 - advance - 10, y = 269 - 18;
+  EXPECT_EQ(TextLineHeight(font), 15);  // Liberation Sans stands in for Arial: 12 + 3
+  EXPECT_EQ(r.bitmap.Pixel(x, y), Color(0, 0, 255));
+  EXPECT_EQ(r.bitmap.Pixel(x - 1, y), clFuchsia);
+  EXPECT_EQ(r.bitmap.Pixel(x, y - 1), clFuchsia);
+  EXPECT_EQ(r.bitmap.Pixel(x + advance, y), clFuchsia);
+  // Some glyph pixels are white.
+  int white = 0;
+  for (int yy = y; yy < y + 15; ++yy)
+    for (int xx = x; xx < x + advance; ++xx) white += r.bitmap.Pixel(xx, yy) == clWhite;
+  EXPECT_GT(white, 20);
+
+  // On a colour background only the glyphs are painted.
+  host_.settings.background = BackgroundMode::Color;
+  host_.settings.edge = EdgeStyle::None;
+  r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.bitmap.Pixel(x, y), Color(0, 0, 255));
+  int changed = 0;
+  for (int yy = y; yy < y + 15; ++yy)
+    for (int xx = x; xx < x + advance; ++xx) changed += r.bitmap.Pixel(xx, yy) != Color(0, 0, 255);
+  EXPECT_GT(changed, 20);
+}
+
+TEST_F(BuildStripTest, AFailingFileEndsTheBuildQuietly) {
+  const std::string bad = folder_.Raw("broken.png", "not a png at all");
+  host_.files = {landscape_, portrait_, bad, landscape_, landscape_};
+  StripResult r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.thumbnails, 2);
+  EXPECT_EQ(r.mapEntries.size(), 2u);
+  ASSERT_TRUE(r.failure);
+  EXPECT_EQ(r.failure->file, bad);
+  EXPECT_FALSE(r.failure->reason.empty());
+  EXPECT_EQ(r.bitmap.Height(), 2 * 265 + 4);
+  EXPECT_EQ(r.bitmap.Pixel(20, 300), Color(10, 20, 30));  // the fourth cell stays empty
+
+  for (const std::string& missing :
+       {folder_.Path("gone.jpg"), folder_.Path("noextension"), folder_.Path("x.unknown")}) {
+    host_.files = {landscape_, missing};
+    r = BuildStrip(host_, 3, 800);
+    EXPECT_EQ(r.thumbnails, 1) << missing;
+    ASSERT_TRUE(r.failure);
+    EXPECT_EQ(r.failure->file, missing);
+  }
+}
+
+TEST_F(BuildStripTest, StopAfterTheThirdThumbnail) {
+  host_.files.assign(6, landscape_);
+  host_.onMessages = [](TestHost& h) { h.stop = h.steps == 3; };
+  StripResult r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.thumbnails, 3);
+  EXPECT_EQ(r.mapEntries.size(), 3u);
+  EXPECT_FALSE(r.failure);
+}
+
+TEST_F(BuildStripTest, TheFileListIsReadLive) {
+  // Entries added during the build fill empty cells of the grid, never a new row.
+  host_.files = {landscape_, landscape_};
+  host_.onMessages = [this](TestHost& h) {
+    if (h.files.size() < 10) h.files.push_back(portrait_);
+  };
+  StripResult r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.thumbnails, 3);
+  EXPECT_EQ(r.bitmap.Height(), 269);
+
+  // A shorter list ends the build at its end.
+  host_.files = {landscape_, landscape_, landscape_, landscape_};
+  host_.onMessages = [](TestHost& h) {
+    if (h.steps == 1) h.files.resize(2);
+  };
+  r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.thumbnails, 2);
+  EXPECT_FALSE(r.failure);
+}
+
+TEST_F(BuildStripTest, FailuresBeforeTheThumbnailsReachTheCaller) {
+  host_.files = {landscape_};
+  host_.settings.background = BackgroundMode::Graphic;
+  host_.settings.backgroundGraphic = folder_.Path("deleted.png");
+  EXPECT_THROW(BuildStrip(host_, 3, 800), Error);
+  EXPECT_EQ(host_.cellRect, (Rect{0, 0, 261, 261}));  // already stored
+  host_.settings.backgroundGraphic = folder_.Path("back.xyz");
+  try {
+    BuildStrip(host_, 3, 800);
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Unknown picture file extension (.xyz)");
+  }
+  // A strip too large to be created.
+  host_.settings.background = BackgroundMode::Color;
+  host_.files.assign(400000, landscape_);
+  EXPECT_THROW(BuildStrip(host_, 1, 2000), Error);
+}
+
+}  // namespace
+}  // namespace tilora
