@@ -125,6 +125,10 @@ Picture DecodeTarga(std::span<const uint8_t> data, const std::string&) {
   // Decode the pixel stream in file order. RLE packets may run across rows (many writers do
   // that); they are clipped at the end of the picture.
   const size_t count = CheckedMul(size_t(width), size_t(height));
+  // A file too short for its pixels fails before they are allocated (an RLE packet of two
+  // or more bytes gives at most 128 pixels).
+  const size_t needed = rle ? count / 128 * size_t(1 + pixelBytes) : count * size_t(pixelBytes);
+  if (needed > in.Remaining()) in.Truncated();
   std::vector<Bgra> pixels(count);
   size_t n = 0;
   if (!rle) {
