@@ -1,0 +1,234 @@
+// JPEG through libjpeg-turbo. libjpeg reports errors by longjmp; that stays inside this file:
+// every C++ object of DecodeJpeg exists before setjmp, and the jump lands where the error is
+// turned into our exception.
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+// clang-format off: jpeglib.h needs stdio.h first
+#include <jerror.h>
+#include <jpeglib.h>
+// clang-format on
+
+#include "picture/byte_reader.h"
+#include "picture/decoders/decoders.h"
+
+namespace tilora {
+
+namespace {
+
+const char kFormat[] = "JPEG";
+
+// libjpeg keeps every scan of a progressive file in memory and decodes each of them in full;
+// a small hostile file with thousands of empty scans would otherwise take minutes.
+constexpr int kMaxScans = 1000;
+// The coefficient buffer of a progressive picture at the pixel limit needs about 3 GiB;
+// a genuine picture of that size is not worth exhausting the machine for.
+constexpr long kMaxLibraryMemory = 2048L << 20;
+
+enum class Failure { kNone, kInvalid, kTruncated, kTooManyScans };
+
+struct Session {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  jpeg_progress_mgr progress;
+  std::jmp_buf jump;
+  // Read after the jump, so kept out of registers.
+  volatile Failure failure = Failure::kNone;
+  volatile bool created = false;
+  // Everything the decode fills lives here, beside the state that the jump must not skip.
+  Bitmap bitmap;
+  std::vector<uint8_t> cmyk;
+
+  ~Session() {
+    if (created) jpeg_destroy_decompress(&cinfo);
+  }
+};
+
+Session& SessionOf(j_common_ptr cinfo) {
+  return *static_cast<Session*>(cinfo->client_data);
+}
+
+[[noreturn]] void Fail(j_common_ptr cinfo, Failure failure) {
+  Session& s = SessionOf(cinfo);
+  s.failure = failure;
+  std::longjmp(s.jump, 1);
+}
+
+void OnError(j_common_ptr cinfo) {
+  Fail(cinfo, Failure::kInvalid);
+}
+
+void OnMessage(j_common_ptr cinfo, int level) {
+  // Warnings about corrupt data are tolerated (libjpeg fills in what it can), but a file
+  // that simply stops is reported as truncated rather than shown half grey.
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) Fail(cinfo, Failure::kTruncated);
+}
+
+void OnProgress(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxScans) Fail(cinfo, Failure::kTooManyScans);
+}
+
+// The EXIF orientation (1..8) from an APP1 marker, or 1 when there is none or it is unreadable.
+int ExifOrientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 ||
+        std::memcmp(m->data, "Exif\0\0", 6) != 0) {
+      continue;
+    }
+    try {
+      ByteReader r(std::span<const uint8_t>(m->data + 6, m->data_length - 6), kFormat);
+      uint16_t order = r.U16LE();
+      bool little = order == 0x4949;
+      if (!little && order != 0x4D4D) return 1;
+      auto u16 = [&] { return little ? r.U16LE() : r.U16BE(); };
+      auto u32 = [&] { return little ? r.U32LE() : r.U32BE(); };
+      if (u16() != 42) return 1;
+      r.Seek(u32());
+      uint16_t count = u16();
+      for (uint16_t i = 0; i < count; ++i) {
+        uint16_t tag = u16();
+        uint16_t type = u16();
+        uint32_t n = u32();
+        uint16_t value = u16();
+        r.Skip(2);
+        if (tag == 0x0112) {
+          return type == 3 && n == 1 && value >= 1 && value <= 8 ? value : 1;
+        }
+      }
+    } catch (const Error&) {
+      // A damaged EXIF block does not make the picture unreadable: show it as stored.
+    }
+    return 1;
+  }
+  return 1;
+}
+
+// The picture turned upright as its EXIF orientation asks.
+Bitmap Upright(const Bitmap& src, int orientation) {
+  if (orientation <= 1) return src;
+  const int w = src.Width();
+  const int h = src.Height();
+  const bool swaps = orientation >= 5;
+  Bitmap dst(swaps ? h : w, swaps ? w : h);
+  for (int y = 0; y < dst.Height(); ++y) {
+    uint8_t* out = dst.Row(y);
+    for (int x = 0; x < dst.Width(); ++x, out += 3) {
+      int sx = x, sy = y;
+      switch (orientation) {
+        case 2:
+          sx = w - 1 - x;
+          break;
+        case 3:
+          sx = w - 1 - x;
+          sy = h - 1 - y;
+          break;
+        case 4:
+          sy = h - 1 - y;
+          break;
+        case 5:
+          sx = y;
+          sy = x;
+          break;
+        case 6:
+          sx = y;
+          sy = h - 1 - x;
+          break;
+        case 7:
+          sx = w - 1 - y;
+          sy = h - 1 - x;
+          break;
+        case 8:
+          sx = w - 1 - y;
+          sy = x;
+          break;
+      }
+      const uint8_t* in = src.Row(sy) + 3 * size_t(sx);
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+    }
+  }
+  return dst;
+}
+
+}  // namespace
+
+Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
+  Session s;
+  Bitmap& bitmap = s.bitmap;
+  std::vector<uint8_t>& cmyk = s.cmyk;
+
+  if (setjmp(s.jump) != 0) {
+    switch (s.failure) {
+      case Failure::kTruncated:
+        ThrowTruncatedImage(kFormat);
+      case Failure::kTooManyScans:
+        throw CorruptError("Cannot load image. JPEG file has too many scans.");
+      default:
+        ThrowInvalidImage(kFormat);
+    }
+  }
+
+  s.cinfo.err = jpeg_std_error(&s.errors);
+  s.errors.error_exit = OnError;
+  s.errors.emit_message = OnMessage;
+  s.cinfo.client_data = &s;  // kept by jpeg_create_decompress, which may already fail
+  jpeg_create_decompress(&s.cinfo);
+  s.created = true;
+  s.cinfo.mem->max_memory_to_use = kMaxLibraryMemory;
+  s.progress.progress_monitor = OnProgress;
+  s.cinfo.progress = &s.progress;
+
+  if (data.empty()) ThrowTruncatedImage(kFormat);
+  jpeg_mem_src(&s.cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&s.cinfo, TRUE);
+  // Refused before libjpeg allocates anything for the picture itself.
+  CheckPictureSize(s.cinfo.image_width, s.cinfo.image_height);
+  const int orientation = ExifOrientation(s.cinfo);
+
+  const bool isCmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
+  s.cinfo.out_color_space = isCmyk ? JCS_CMYK : JCS_EXT_BGR;
+  jpeg_start_decompress(&s.cinfo);
+
+  const int width = int(s.cinfo.output_width);
+  const int height = int(s.cinfo.output_height);
+  bitmap = Bitmap(width, height);
+  if (isCmyk) cmyk.resize(CheckedMul(size_t(width), 4));
+  // Photoshop writes CMYK inverted and says so with its Adobe marker; without the marker the
+  // samples are taken as plain CMYK.
+  const bool inverted = s.cinfo.saw_Adobe_marker;
+
+  while (s.cinfo.output_scanline < s.cinfo.output_height) {
+    int y = int(s.cinfo.output_scanline);
+    if (!isCmyk) {
+      JSAMPROW row = bitmap.Row(y);
+      jpeg_read_scanlines(&s.cinfo, &row, 1);
+      continue;
+    }
+    JSAMPROW row = cmyk.data();
+    jpeg_read_scanlines(&s.cinfo, &row, 1);
+    uint8_t* out = bitmap.Row(y);
+    for (int x = 0; x < width; ++x, out += 3) {
+      const uint8_t* in = &cmyk[4 * size_t(x)];
+      // Amounts of ink left out, 0..255: white paper minus each ink.
+      unsigned c = inverted ? in[0] : 255u - in[0];
+      unsigned m = inverted ? in[1] : 255u - in[1];
+      unsigned yl = inverted ? in[2] : 255u - in[2];
+      unsigned k = inverted ? in[3] : 255u - in[3];
+      out[2] = uint8_t(c * k / 255);
+      out[1] = uint8_t(m * k / 255);
+      out[0] = uint8_t(yl * k / 255);
+    }
+  }
+  // No jpeg_finish_decompress: every row is in, and a file that lacks only its end marker
+  // is complete enough to show.
+
+  Picture picture;
+  picture.pixels = Upright(bitmap, orientation);
+  picture.format = kFormat;
+  return picture;
+}
+
+}  // namespace tilora

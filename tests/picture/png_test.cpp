@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <optional>
+
+#include "picture/decoders/decoders.h"
+#include "test_util.h"
+
+namespace tilora {
+namespace {
+
+using testing::ErrorText;
+
+// A minimal PNG writer, so that every colour type, depth and interlace can be tried on
+// pictures whose decoded values are known.
+struct PngSpec {
+  int width = 13, height = 11;
+  int colorType = 2;
+  int depth = 8;
+  bool interlaced = false;
+  std::vector<uint8_t> plte;  // RGB triples
+  std::vector<uint8_t> trns;  // chunk data as stored
+};
+
+int Channels(int colorType) {
+  switch (colorType) {
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    case 3:
+      return 1;
+    case 4:
+      return 2;
+    default:
+      return 4;
+  }
+}
+
+// The stored sample of channel c at (x, y); any value the depth allows.
+unsigned Sample(const PngSpec& s, int x, int y, int c) {
+  if (s.depth == 16) return unsigned(x * 4099 + y * 7919 + c * 1231 + 77) & 0xFFFF;
+  unsigned max = (1u << s.depth) - 1;
+  unsigned v = unsigned(x * 7 + y * 13 + c * 5);
+  if (s.colorType == 3) v %= unsigned(s.plte.size() / 3);
+  return v & max;
+}
+
+uint8_t Expected8(const PngSpec& s, unsigned v) {
+  if (s.depth == 16) return uint8_t(v >> 8);
+  return uint8_t(v * 255 / ((1u << s.depth) - 1));
+}
+
+void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  auto u32 = [&](uint32_t v) {
+    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+  };
+  u32(uint32_t(data.size()));
+  size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  u32(uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+std::vector<uint8_t> EncodePng(const PngSpec& s) {
+  const int bitsPerPixel = Channels(s.colorType) * s.depth;
+  std::vector<uint8_t> raw;
+  auto addPass = [&](int x0, int y0, int dx, int dy) {
+    int w = (s.width - x0 + dx - 1) / dx;
+    int h = (s.height - y0 + dy - 1) / dy;
+    if (w <= 0 || h <= 0) return;
+    for (int y = y0; y < s.height; y += dy) {
+      raw.push_back(0);  // filter: none
+      std::vector<uint8_t> row(size_t((w * bitsPerPixel + 7) / 8), 0);
+      int bit = 0;
+      for (int x = x0; x < s.width; x += dx) {
+        for (int c = 0; c < Channels(s.colorType); ++c, bit += s.depth) {
+          unsigned v = Sample(s, x, y, c);
+          if (s.depth == 16) {
+            row[size_t(bit / 8)] = uint8_t(v >> 8);
+            row[size_t(bit / 8) + 1] = uint8_t(v);
+          } else {
+            row[size_t(bit / 8)] |= uint8_t(v << (8 - s.depth - bit % 8));
+          }
+        }
+      }
+      raw.insert(raw.end(), row.begin(), row.end());
+    }
+  };
+  if (s.interlaced) {
+    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    for (const auto& p : passes) addPass(p[0], p[1], p[2], p[3]);
+  } else {
+    addPass(0, 0, 1, 1);
+  }
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  std::vector<uint8_t> packed(packedSize);
+  compress(packed.data(), &packedSize, raw.data(), uLong(raw.size()));
+  packed.resize(packedSize);
+
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr = {0,
+                               0,
+                               uint8_t(s.width >> 8),
+                               uint8_t(s.width),
+                               0,
+                               0,
+                               uint8_t(s.height >> 8),
+                               uint8_t(s.height),
+                               uint8_t(s.depth),
+                               uint8_t(s.colorType),
+                               0,
+                               0,
+                               uint8_t(s.interlaced)};
+  Chunk(out, "IHDR", ihdr);
+  if (!s.plte.empty()) Chunk(out, "PLTE", s.plte);
+  if (!s.trns.empty()) Chunk(out, "tRNS", s.trns);
+  Chunk(out, "IDAT", packed);
+  Chunk(out, "IEND", {});
+  return out;
+}
+
+std::vector<uint8_t> Palette(int entries) {
+  std::vector<uint8_t> p;
+  for (int i = 0; i < entries; ++i) {
+    p.insert(p.end(), {uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 5 + 3)});
+  }
+  return p;
+}
+
+// The colour and coverage the decoder must give for (x, y).
+std::pair<Color, uint8_t> ExpectedPixel(const PngSpec& s, int x, int y) {
+  auto e = [&](int c) { return Expected8(s, Sample(s, x, y, c)); };
+  switch (s.colorType) {
+    case 0:
+      return {Color(e(0), e(0), e(0)), 255};
+    case 2:
+      return {Color(e(0), e(1), e(2)), 255};
+    case 3: {
+      size_t i = Sample(s, x, y, 0);
+      uint8_t a = i < s.trns.size() ? s.trns[i] : 255;
+      return {Color(s.plte[3 * i], s.plte[3 * i + 1], s.plte[3 * i + 2]), a};
+    }
+    case 4:
+      return {Color(e(0), e(0), e(0)), e(1)};
+    default:
+      return {Color(e(0), e(1), e(2)), e(3)};
+  }
+}
+
+TEST(PngTest, EveryColourTypeDepthAndInterlace) {
+  const int depths[][6] = {
+      {0, 1, 2, 4, 8, 16}, {2, 8, 16}, {3, 1, 2, 4, 8}, {4, 8, 16}, {6, 8, 16}};
+  const int counts[] = {6, 3, 5, 3, 3};
+  for (int t = 0; t < 5; ++t) {
+    for (int d = 1; d < counts[t]; ++d) {
+      for (bool interlaced : {false, true}) {
+        PngSpec s;
+        s.colorType = depths[t][0];
+        s.depth = depths[t][d];
+        s.interlaced = interlaced;
+        if (s.colorType == 3) s.plte = Palette(std::min(1 << s.depth, 19));
+        SCOPED_TRACE(::testing::Message() << "type " << s.colorType << " depth " << s.depth
+                                          << " interlaced " << interlaced);
+        Picture p = DecodePng(EncodePng(s), "");
+        ASSERT_EQ(p.Width(), s.width);
+        ASSERT_EQ(p.Height(), s.height);
+        const bool alpha = s.colorType == 4 || s.colorType == 6;
+        EXPECT_EQ(p.HasAlpha(), alpha);
+        EXPECT_FALSE(p.keyColor.has_value());
+        for (int y = 0; y < s.height; ++y) {
+          for (int x = 0; x < s.width; ++x) {
+            auto [color, a] = ExpectedPixel(s, x, y);
+            ASSERT_EQ(p.pixels.Pixel(x, y), color) << x << "," << y;
+            if (alpha) ASSERT_EQ(p.alpha[size_t(y * s.width + x)], a) << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(PngTest, SingleColourTransparencyGivesAKeyColour) {
+  struct Case {
+    const char* what;
+    PngSpec spec;
+    std::optional<Color> key;
+  };
+  auto spec = [](int type, int depth, std::vector<uint8_t> trns, int paletteSize = 0) {
+    PngSpec s;
+    s.colorType = type;
+    s.depth = depth;
+    s.trns = std::move(trns);
+    if (paletteSize) s.plte = Palette(paletteSize);
+    return s;
+  };
+  const std::vector<uint8_t> pal = Palette(19);
+  auto palColor = [&](int i) { return Color(pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]); };
+  Case cases[] = {
+      {"grey 8", spec(0, 8, {0, 20}), Color(20, 20, 20)},
+      {"grey 2", spec(0, 2, {0, 1}), Color(85, 85, 85)},
+      {"rgb 8", spec(2, 8, {0, 1, 0, 2, 0, 3}), Color(1, 2, 3)},
+      {"rgb 16", spec(2, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x01}), Color(0x12, 0xAB, 0xFF)},
+      {"palette, one clear entry", spec(3, 8, {255, 255, 0, 255}, 19), palColor(2)},
+      {"palette, one partial entry", spec(3, 8, {255, 128}, 19), clBlack},
+      {"palette, two clear entries", spec(3, 8, {0, 255, 0}, 19), std::nullopt},
+      {"palette, clear and partial", spec(3, 8, {0, 100}, 19), std::nullopt},
+      {"palette, all listed opaque", spec(3, 8, {255, 255, 255}, 19), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture p = DecodePng(EncodePng(c.spec), "");
+    EXPECT_EQ(p.keyColor, c.key);
+    ASSERT_TRUE(p.HasAlpha());
+    // The tRNS also reaches the alpha channel: pixels of the key colour are clear.
+    for (int y = 0; y < p.Height(); ++y) {
+      for (int x = 0; x < p.Width(); ++x) {
+        uint8_t a = p.alpha[size_t(y * p.Width() + x)];
+        if (c.spec.colorType == 3) {
+          ASSERT_EQ(a, ExpectedPixel(c.spec, x, y).second);
+        } else {
+          ASSERT_EQ(a, p.pixels.Pixel(x, y) == *c.key ? 0 : 255) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(PngTest, BadFilesGiveClearErrors) {
+  PngSpec s;
+  const auto good = EncodePng(s);
+  const std::string invalid = "Cannot load image. Invalid or unexpected PNG image format.";
+  const std::string truncated = "Cannot load image. PNG file is truncated.";
+  auto error = [](std::vector<uint8_t> bytes) { return ErrorText([&] { DecodePng(bytes, ""); }); };
+
+  EXPECT_EQ(error({}), truncated);
+  EXPECT_EQ(error(std::vector<uint8_t>(good.begin(), good.begin() + 20)), truncated);
+  EXPECT_EQ(error(std::vector<uint8_t>(good.begin(), good.end() - 30)), truncated);
+  EXPECT_EQ(error(std::vector<uint8_t>(300, 0x5A)), invalid);
+
+  auto badCrc = good;
+  badCrc[29] ^= 1;  // the IHDR's CRC
+  EXPECT_EQ(error(badCrc), invalid);
+
+  PngSpec zero;
+  zero.width = 0;
+  EXPECT_EQ(error(EncodePng(zero)), invalid);
+
+  // 60000 x 60000 is refused before the picture is allocated (the image data is tiny).
+  auto hugeFile = good;
+  hugeFile[16] = 0, hugeFile[17] = 0, hugeFile[18] = 0xEA, hugeFile[19] = 0x60;
+  hugeFile[20] = 0, hugeFile[21] = 0, hugeFile[22] = 0xEA, hugeFile[23] = 0x60;
+  uint32_t crc = uint32_t(crc32(0, hugeFile.data() + 12, 17));
+  hugeFile[29] = uint8_t(crc >> 24), hugeFile[30] = uint8_t(crc >> 16);
+  hugeFile[31] = uint8_t(crc >> 8), hugeFile[32] = uint8_t(crc);
+  EXPECT_EQ(error(hugeFile).rfind("Picture too large", 0), 0u) << error(hugeFile);
+}
+
+}  // namespace
+}  // namespace tilora
