@@ -78,6 +78,26 @@ std::vector<std::string> Types(const std::vector<Chunk>& chunks) {
   return types;
 }
 
+// The zlib stream of the IDAT chunks, checking that every chunk but the last holds exactly
+// 65535 bytes and the last 1 to 65535.
+std::vector<uint8_t> IdatStream(const std::vector<Chunk>& chunks) {
+  std::vector<uint8_t> stream;
+  size_t count = 0;
+  for (const Chunk& c : chunks) count += c.type == "IDAT";
+  size_t seen = 0;
+  for (const Chunk& c : chunks) {
+    if (c.type != "IDAT") continue;
+    if (++seen < count) {
+      EXPECT_EQ(c.data.size(), 65535u) << "chunk " << seen << " of " << count;
+    } else {
+      EXPECT_GE(c.data.size(), 1u) << "an empty last chunk";
+      EXPECT_LE(c.data.size(), 65535u);
+    }
+    stream.insert(stream.end(), c.data.begin(), c.data.end());
+  }
+  return stream;
+}
+
 std::vector<uint8_t> Png(const Bitmap& strip, bool transparent) {
   VectorSink out;
   WritePng(out, strip, transparent);
@@ -110,20 +130,8 @@ TEST(PngWriterTest, OneSubFilteredZlibStreamCutIntoFullIdatChunks) {
   std::vector<Chunk> chunks = ParsePng(Png(strip, false));
   ASSERT_EQ(Types(chunks), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
 
-  std::vector<uint8_t> stream;
-  size_t idats = 0;
-  for (size_t i = 1; i + 1 < chunks.size(); ++i) {
-    const bool last = i + 2 == chunks.size();
-    if (last) {
-      EXPECT_GE(chunks[i].data.size(), 1u);
-      EXPECT_LE(chunks[i].data.size(), 65535u);
-    } else {
-      EXPECT_EQ(chunks[i].data.size(), 65535u) << "chunk " << i;
-    }
-    stream.insert(stream.end(), chunks[i].data.begin(), chunks[i].data.end());
-    ++idats;
-  }
-  EXPECT_GE(idats, 4u);
+  std::vector<uint8_t> stream = IdatStream(chunks);
+  EXPECT_GE(stream.size(), 3 * 65535u);
 
   const size_t rowSize = 1 + 3 * size_t(width);
   std::vector<uint8_t> raw = Inflate(stream, rowSize * height);
@@ -156,6 +164,22 @@ TEST(PngWriterTest, ASmoothStripStillMatchesTheReferenceDeflate) {
   EXPECT_EQ((std::vector<uint8_t>(raw.begin(), raw.begin() + 7)),
             (std::vector<uint8_t>{1, 200, 100, 50, 0, 0, 0}));
   EXPECT_EQ(DeflateLevel7(raw), chunks[1].data);
+}
+
+TEST(PngWriterTest, AStreamEndingOnAChunkBoundaryHasNoEmptyLastChunk) {
+  // With this zlib, 21836 x 1 and 21837 x 2 noise compress to exactly one and two full
+  // chunks; their neighbours end just before and after the boundary.
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{21835, 1}, Size{21836, 1}, Size{21837, 1}, Size{21836, 2}, Size{21837, 2},
+                    Size{21838, 2}}) {
+    SCOPED_TRACE(::testing::Message() << size.width << " x " << size.height);
+    Bitmap strip = testing::NoiseStrip(size.width, size.height, 1);
+    std::vector<uint8_t> stream = IdatStream(ParsePng(Png(strip, false)));
+    const size_t rawSize = (1 + 3 * size_t(size.width)) * size_t(size.height);
+    EXPECT_EQ(Inflate(stream, rawSize).size(), rawSize);
+  }
 }
 
 }  // namespace
