@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <optional>
 
@@ -11,115 +10,10 @@ namespace {
 
 using testing::ErrorText;
 
-// A minimal PNG writer, so that every colour type, depth and interlace can be tried on
-// pictures whose decoded values are known.
-struct PngSpec {
-  int width = 13, height = 11;
-  int colorType = 2;
-  int depth = 8;
-  bool interlaced = false;
-  std::vector<uint8_t> plte;  // RGB triples
-  std::vector<uint8_t> trns;  // chunk data as stored
-};
-
-int Channels(int colorType) {
-  switch (colorType) {
-    case 0:
-      return 1;
-    case 2:
-      return 3;
-    case 3:
-      return 1;
-    case 4:
-      return 2;
-    default:
-      return 4;
-  }
-}
-
-// The stored sample of channel c at (x, y); any value the depth allows.
-unsigned Sample(const PngSpec& s, int x, int y, int c) {
-  if (s.depth == 16) return unsigned(x * 4099 + y * 7919 + c * 1231 + 77) & 0xFFFF;
-  unsigned max = (1u << s.depth) - 1;
-  unsigned v = unsigned(x * 7 + y * 13 + c * 5);
-  if (s.colorType == 3) v %= unsigned(s.plte.size() / 3);
-  return v & max;
-}
-
-uint8_t Expected8(const PngSpec& s, unsigned v) {
-  if (s.depth == 16) return uint8_t(v >> 8);
-  return uint8_t(v * 255 / ((1u << s.depth) - 1));
-}
-
-void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
-  auto u32 = [&](uint32_t v) {
-    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
-  };
-  u32(uint32_t(data.size()));
-  size_t start = out.size();
-  out.insert(out.end(), type, type + 4);
-  out.insert(out.end(), data.begin(), data.end());
-  u32(uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
-}
-
-std::vector<uint8_t> EncodePng(const PngSpec& s) {
-  const int bitsPerPixel = Channels(s.colorType) * s.depth;
-  std::vector<uint8_t> raw;
-  auto addPass = [&](int x0, int y0, int dx, int dy) {
-    int w = (s.width - x0 + dx - 1) / dx;
-    int h = (s.height - y0 + dy - 1) / dy;
-    if (w <= 0 || h <= 0) return;
-    for (int y = y0; y < s.height; y += dy) {
-      raw.push_back(0);  // filter: none
-      std::vector<uint8_t> row(size_t((w * bitsPerPixel + 7) / 8), 0);
-      int bit = 0;
-      for (int x = x0; x < s.width; x += dx) {
-        for (int c = 0; c < Channels(s.colorType); ++c, bit += s.depth) {
-          unsigned v = Sample(s, x, y, c);
-          if (s.depth == 16) {
-            row[size_t(bit / 8)] = uint8_t(v >> 8);
-            row[size_t(bit / 8) + 1] = uint8_t(v);
-          } else {
-            row[size_t(bit / 8)] |= uint8_t(v << (8 - s.depth - bit % 8));
-          }
-        }
-      }
-      raw.insert(raw.end(), row.begin(), row.end());
-    }
-  };
-  if (s.interlaced) {
-    const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    for (const auto& p : passes) addPass(p[0], p[1], p[2], p[3]);
-  } else {
-    addPass(0, 0, 1, 1);
-  }
-  uLongf packedSize = compressBound(uLong(raw.size()));
-  std::vector<uint8_t> packed(packedSize);
-  compress(packed.data(), &packedSize, raw.data(), uLong(raw.size()));
-  packed.resize(packedSize);
-
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> ihdr = {0,
-                               0,
-                               uint8_t(s.width >> 8),
-                               uint8_t(s.width),
-                               0,
-                               0,
-                               uint8_t(s.height >> 8),
-                               uint8_t(s.height),
-                               uint8_t(s.depth),
-                               uint8_t(s.colorType),
-                               0,
-                               0,
-                               uint8_t(s.interlaced)};
-  Chunk(out, "IHDR", ihdr);
-  if (!s.plte.empty()) Chunk(out, "PLTE", s.plte);
-  if (!s.trns.empty()) Chunk(out, "tRNS", s.trns);
-  Chunk(out, "IDAT", packed);
-  Chunk(out, "IEND", {});
-  return out;
-}
+using testing::EncodePng;
+using testing::Expected8;
+using testing::PngSample;
+using testing::PngSpec;
 
 std::vector<uint8_t> Palette(int entries) {
   std::vector<uint8_t> p;
@@ -131,14 +25,14 @@ std::vector<uint8_t> Palette(int entries) {
 
 // The colour and coverage the decoder must give for (x, y).
 std::pair<Color, uint8_t> ExpectedPixel(const PngSpec& s, int x, int y) {
-  auto e = [&](int c) { return Expected8(s, Sample(s, x, y, c)); };
+  auto e = [&](int c) { return Expected8(s, PngSample(s, x, y, c)); };
   switch (s.colorType) {
     case 0:
       return {Color(e(0), e(0), e(0)), 255};
     case 2:
       return {Color(e(0), e(1), e(2)), 255};
     case 3: {
-      size_t i = Sample(s, x, y, 0);
+      size_t i = PngSample(s, x, y, 0);
       uint8_t a = i < s.trns.size() ? s.trns[i] : 255;
       return {Color(s.plte[3 * i], s.plte[3 * i + 1], s.plte[3 * i + 2]), a};
     }
@@ -173,7 +67,9 @@ TEST(PngTest, EveryColourTypeDepthAndInterlace) {
           for (int x = 0; x < s.width; ++x) {
             auto [color, a] = ExpectedPixel(s, x, y);
             ASSERT_EQ(p.pixels.Pixel(x, y), color) << x << "," << y;
-            if (alpha) ASSERT_EQ(p.alpha[size_t(y * s.width + x)], a) << x << "," << y;
+            if (alpha) {
+              ASSERT_EQ(p.alpha[size_t(y * s.width + x)], a) << x << "," << y;
+            }
           }
         }
       }

@@ -1,0 +1,159 @@
+#include "picture/decoders/bmp.h"
+
+#include <gtest/gtest.h>
+
+#include "picture/decoders/decoders.h"
+#include "test_util.h"
+
+namespace tilora {
+namespace {
+
+using testing::ErrorText;
+
+using testing::BmpSpec;
+using testing::EncodeBmp;
+using testing::kPalette;
+
+std::vector<Color> Row(const Picture& p, int y) {
+  std::vector<Color> row;
+  for (int x = 0; x < p.Width(); ++x) row.push_back(p.pixels.Pixel(x, y));
+  return row;
+}
+
+const Color c0 = kPalette[0], c1 = kPalette[1], c2 = kPalette[2];
+
+TEST(BmpTest, RowOrderAndPaletteDepths) {
+  BmpSpec s;
+  s.pixels = {0, 1, 2, 7, /**/ 2, 2, 1, 0};  // index 7 is past the palette: black
+  Picture bottomUp = DecodeBmp(EncodeBmp(s), "");
+  EXPECT_EQ(Row(bottomUp, 0), (std::vector<Color>{c2, c2, c1, c0}));
+  EXPECT_EQ(Row(bottomUp, 1), (std::vector<Color>{c0, c1, c2, clBlack}));
+  s.height = -2;
+  Picture topDown = DecodeBmp(EncodeBmp(s), "");
+  EXPECT_EQ(Row(topDown, 0), (std::vector<Color>{c0, c1, c2, clBlack}));
+
+  BmpSpec one;
+  one.bitCount = 1;
+  one.width = 10;
+  one.height = 1;
+  one.pixels = {0b10110000, 0b01000000, 0, 0};
+  EXPECT_EQ(Row(DecodeBmp(EncodeBmp(one), ""), 0),
+            (std::vector<Color>{c1, c0, c1, c1, c0, c0, c0, c0, c0, c1}));
+
+  BmpSpec four;
+  four.bitCount = 4;
+  four.width = 3;
+  four.height = 1;
+  four.pixels = {0x21, 0x00, 0, 0};
+  EXPECT_EQ(Row(DecodeBmp(EncodeBmp(four), ""), 0), (std::vector<Color>{c2, c1, c0}));
+}
+
+TEST(BmpTest, BitFieldsAndAlpha) {
+  BmpSpec s;
+  s.width = 2;
+  s.height = 1;
+  s.palette.clear();
+  s.bitCount = 16;
+  s.compression = 3;
+  s.masks = {0xF800, 0x07E0, 0x001F};  // 5-6-5
+  s.pixels = {0x1F, 0xF8, 0xE0, 0x07};
+  Picture p = DecodeBmp(EncodeBmp(s), "");
+  EXPECT_EQ(Row(p, 0), (std::vector<Color>{Color(255, 0, 255), Color(0, 255, 0)}));
+  EXPECT_FALSE(p.HasAlpha());
+
+  // A v5 header declaring an alpha mask: the alpha is kept...
+  BmpSpec a;
+  a.width = 2;
+  a.height = 1;
+  a.palette.clear();
+  a.bitCount = 32;
+  a.compression = 3;
+  a.v5 = true;
+  a.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  a.pixels = {1, 2, 3, 0x80, 4, 5, 6, 0xFF};
+  Picture withAlpha = DecodeBmp(EncodeBmp(a), "");
+  EXPECT_EQ(Row(withAlpha, 0), (std::vector<Color>{Color(3, 2, 1), Color(6, 5, 4)}));
+  EXPECT_EQ(withAlpha.alpha, (std::vector<uint8_t>{0x80, 0xFF}));
+  // ...unless every pixel leaves it at 0, which means the writer did not fill it in.
+  a.pixels[3] = a.pixels[7] = 0;
+  EXPECT_FALSE(DecodeBmp(EncodeBmp(a), "").HasAlpha());
+  // Plain 32-bit pixels have an unused fourth byte.
+  a.compression = 0;
+  a.pixels[3] = 0x80;
+  EXPECT_FALSE(DecodeBmp(EncodeBmp(a), "").HasAlpha());
+}
+
+TEST(BmpTest, RunLengthStreamsStayInsideTheirRows) {
+  BmpSpec s;
+  s.width = 4;
+  s.height = 3;
+  s.compression = 1;
+  s.pixels = {
+      9, 1,                  // a run of 9 on a row of 4: clipped, the next row is not touched
+      0, 0,                  // end of line
+      0, 3, 2,   1,   2, 0,  // 3 literal pixels, padded
+      0, 2, 200, 200,        // delta far outside the picture
+      0, 1,
+  };
+  Picture p = DecodeBmp(EncodeBmp(s), "");
+  EXPECT_EQ(Row(p, 2), (std::vector<Color>{c1, c1, c1, c1}));
+  EXPECT_EQ(Row(p, 1), (std::vector<Color>{c2, c1, c2, c0}));
+  EXPECT_EQ(Row(p, 0), (std::vector<Color>{c0, c0, c0, c0}));  // never reached: entry 0
+
+  BmpSpec four = s;
+  four.bitCount = 4;
+  four.compression = 2;
+  four.pixels = {5, 0x12, 0, 0, 0, 3, 0x21, 0x20, 0, 1};
+  Picture p4 = DecodeBmp(EncodeBmp(four), "");
+  EXPECT_EQ(Row(p4, 2), (std::vector<Color>{c1, c2, c1, c2}));
+  EXPECT_EQ(Row(p4, 1), (std::vector<Color>{c2, c1, c2, c0}));
+
+  // A stream that stops before the picture is complete is truncated.
+  BmpSpec cut = s;
+  cut.pixels = {4, 1, 0, 0, 4, 2};
+  EXPECT_EQ(ErrorText([&] { DecodeBmp(EncodeBmp(cut), ""); }),
+            "Cannot load image. BMP file is truncated.");
+}
+
+TEST(BmpTest, BadFilesGiveClearErrors) {
+  const std::string invalid = "Cannot load image. Invalid or unexpected BMP image format.";
+  const std::string truncated = "Cannot load image. BMP file is truncated.";
+  auto error = [](const std::vector<uint8_t>& bytes) {
+    return ErrorText([&] { DecodeBmp(bytes, ""); });
+  };
+  BmpSpec good;
+  good.pixels.assign(8, 1);
+  const auto file = EncodeBmp(good);
+
+  EXPECT_EQ(error({}), truncated);
+  EXPECT_EQ(error({'B', 'M', 0, 0}), truncated);
+  EXPECT_EQ(error(std::vector<uint8_t>(100, 'x')), invalid);
+  EXPECT_EQ(error(std::vector<uint8_t>(file.begin(), file.end() - 5)), truncated);
+  EXPECT_EQ(error(std::vector<uint8_t>(file.begin(), file.begin() + 30)), truncated);
+
+  struct Case {
+    const char* what;
+    void (*change)(BmpSpec&);
+    std::string message;
+  } cases[] = {
+      {"zero width", [](BmpSpec& s) { s.width = 0; }, invalid},
+      {"zero height", [](BmpSpec& s) { s.height = 0; }, invalid},
+      {"3 bits", [](BmpSpec& s) { s.bitCount = 3; }, invalid},
+      {"RLE8 at 4 bits", [](BmpSpec& s) { s.bitCount = 4, s.compression = 1; }, invalid},
+      {"unknown compression", [](BmpSpec& s) { s.compression = 9; }, invalid},
+      // 20000 x 20000 is under the pixel limit but the file holds 8 bytes of pixels: refused
+      // before the picture is allocated.
+      {"short pixel data", [](BmpSpec& s) { s.width = s.height = 20000; }, truncated},
+  };
+  for (const Case& c : cases) {
+    BmpSpec s = good;
+    c.change(s);
+    EXPECT_EQ(error(EncodeBmp(s)), c.message) << c.what;
+  }
+  BmpSpec huge = good;
+  huge.width = huge.height = 70000;
+  EXPECT_EQ(error(EncodeBmp(huge)).rfind("Picture too large", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tilora
