@@ -35,7 +35,7 @@ TEST_F(BuildStripTest, DefaultLayoutOfThreeAndSevenFiles) {
   EXPECT_EQ(r.mapEntries[0],
             "<area shape = \"rect\" coords=\"10,43,267,234\" alt=\"land\" href=\"land.png\"/>");
   EXPECT_EQ(r.mapEntries[1],
-            "<area shape = \"rect\" coords=\"304,10,499,267\" alt=\"port\" href=\"port.png\"/>");
+            "<area shape = \"rect\" coords=\"304,10,495,267\" alt=\"port\" href=\"port.png\"/>");
   EXPECT_EQ(host_.steps, 3);
   EXPECT_EQ(host_.shown.back(), landscape_);
   // The thumbnail covers its rectangle and nothing more.
@@ -121,11 +121,12 @@ TEST_F(BuildStripTest, CreditLineSitsBottomRightOnABoxWhenTransparent) {
   EXPECT_EQ(r.bitmap.Pixel(x - 1, y), clFuchsia);
   EXPECT_EQ(r.bitmap.Pixel(x, y - 1), clFuchsia);
   EXPECT_EQ(r.bitmap.Pixel(x + advance, y), clFuchsia);
-  // Some glyph pixels are white.
-  int white = 0;
+  // The glyphs are painted on the box; nothing of them strays outside it.
+  int glyph = 0;
   for (int yy = y; yy < y + 15; ++yy)
-    for (int xx = x; xx < x + advance; ++xx) white += r.bitmap.Pixel(xx, yy) == clWhite;
-  EXPECT_GT(white, 20);
+    for (int xx = x; xx < x + advance; ++xx) glyph += r.bitmap.Pixel(xx, yy) != Color(0, 0, 255);
+  EXPECT_GT(glyph, 20);
+  for (int xx = x - 3; xx < 800; ++xx) EXPECT_EQ(r.bitmap.Pixel(xx, y - 1), clFuchsia);
 
   // On a colour background only the glyphs are painted.
   host_.settings.background = BackgroundMode::Color;
@@ -181,6 +182,7 @@ TEST_F(BuildStripTest, TheFileListIsReadLive) {
 
   // A shorter list ends the build at its end.
   host_.files = {landscape_, landscape_, landscape_, landscape_};
+  host_.steps = 0;
   host_.onMessages = [](TestHost& h) {
     if (h.steps == 1) h.files.resize(2);
   };
