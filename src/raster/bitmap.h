@@ -12,7 +12,11 @@ namespace tilora {
 
 // Pictures larger than this are refused before any allocation (about 1.6 GB at 3 bytes a
 // pixel): a damaged header or a runaway strip must give a clear error, not exhaust memory.
-inline constexpr int64_t kMaxPixels = int64_t(1) << 29;
+// A fuzzing build lowers it (-DTILORA_MAX_PIXELS=N) so that every input decodes quickly.
+#ifndef TILORA_MAX_PIXELS
+#define TILORA_MAX_PIXELS (int64_t(1) << 29)
+#endif
+inline constexpr int64_t kMaxPixels = TILORA_MAX_PIXELS;
 
 // Throws Error when width x height is negative or beyond kMaxPixels.
 void CheckPictureSize(int64_t width, int64_t height);
