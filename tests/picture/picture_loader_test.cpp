@@ -1,6 +1,7 @@
 #include "picture/picture_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,6 +149,18 @@ TEST_F(LoadPictureTest, ErrorMessages) {
   fs::create_directories(dir_ / "folder.bmp");
   std::string folder = (dir_ / "folder.bmp").string();
   EXPECT_EQ(ErrorOf(folder), "Cannot open file \"" + folder + "\". " + std::strerror(EISDIR));
+}
+
+TEST_F(LoadPictureTest, RefusesWhatCannotBeReadWhole) {
+  // A FIFO would block the open or the read for ever.
+  std::string fifo = (dir_ / "pipe.png").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf(fifo), "Cannot open file \"" + fifo + "\". Not a regular file");
+
+  // A runaway file is refused before it is read (the file is sparse: nothing is written).
+  std::string big = Write("huge.bmp", "BM");
+  fs::resize_file(big, (uintmax_t(1) << 30) + 1);
+  EXPECT_EQ(ErrorOf(big), "Cannot open file \"" + big + "\". The file is too large (over 1 GiB)");
 }
 
 TEST_F(LoadPictureTest, EmptyAndGarbageFilesFailWithTheDecodersMessage) {
