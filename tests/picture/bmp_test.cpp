@@ -48,6 +48,23 @@ TEST(BmpTest, RowOrderAndPaletteDepths) {
   EXPECT_EQ(Row(DecodeBmp(EncodeBmp(four), ""), 0), (std::vector<Color>{c2, c1, c0}));
 }
 
+TEST(BmpTest, EveryHeaderVersion) {
+  BmpSpec s;
+  s.pixels = {0, 1, 2, 0, 2, 2, 1, 0};
+  const std::vector<Color> top = {c2, c2, c1, c0};
+  for (uint32_t size : {16u, 40u, 64u, 108u, 124u}) {
+    s.headerSize = size;
+    EXPECT_EQ(Row(DecodeBmp(EncodeBmp(s), ""), 0), top) << size;
+  }
+  // OS/2 1.x: 16-bit sizes and three-byte colour table entries.
+  std::vector<uint8_t> core = {'B', 'M', 0, 0,   0, 0, 0, 0, 0, 0, 14 + 12 + 9, 0,  0,  0,  12,
+                               0,   0,   0, 4,   0, 1, 0, 1, 0, 8, 0,           30, 20, 10, 50,
+                               100, 200, 0, 255, 0, 2, 1, 0, 2, 0, 0,           0,  0};
+  Picture p = DecodeBmp(core, "");
+  EXPECT_EQ(p.Height(), 1);
+  EXPECT_EQ(Row(p, 0), (std::vector<Color>{c2, c1, c0, c2}));
+}
+
 TEST(BmpTest, BitFieldsAndAlpha) {
   BmpSpec s;
   s.width = 2;
@@ -68,7 +85,7 @@ TEST(BmpTest, BitFieldsAndAlpha) {
   a.palette.clear();
   a.bitCount = 32;
   a.compression = 3;
-  a.v5 = true;
+  a.headerSize = 124;
   a.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
   a.pixels = {1, 2, 3, 0x80, 4, 5, 6, 0xFF};
   Picture withAlpha = DecodeBmp(EncodeBmp(a), "");

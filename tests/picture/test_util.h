@@ -156,14 +156,16 @@ struct BmpSpec {
   unsigned bitCount = 8;
   uint32_t compression = 0;
   std::vector<Color> palette = std::vector<Color>(std::begin(kPalette), std::end(kPalette));
-  std::vector<uint32_t> masks;  // written after a 40-byte header, or into a v5 header
-  bool v5 = false;
+  std::vector<uint32_t> masks;  // written after a 40-byte header, or into a v4/v5 header
+  // 40 (Windows v3), 108 (v4), 124 (v5), or an OS/2 2.x size (16 to 64)
+  uint32_t headerSize = 40;
   std::vector<uint8_t> pixels;  // as stored
 };
 
 inline std::vector<uint8_t> EncodeBmp(const BmpSpec& s) {
   std::vector<uint8_t> dib;
-  U32(dib, s.v5 ? 124 : 40);
+  const bool v4 = s.headerSize == 108 || s.headerSize == 124;
+  U32(dib, s.headerSize);
   U32(dib, uint32_t(s.width));
   U32(dib, uint32_t(s.height));
   U16(dib, 1);
@@ -173,10 +175,11 @@ inline std::vector<uint8_t> EncodeBmp(const BmpSpec& s) {
   U32(dib, 2835), U32(dib, 2835);
   U32(dib, uint32_t(s.palette.size()));
   U32(dib, 0);
-  if (s.v5) {
+  if (v4) {
     for (int i = 0; i < 4; ++i) U32(dib, i < int(s.masks.size()) ? s.masks[size_t(i)] : 0);
-    dib.resize(124, 0);
-  } else {
+  }
+  dib.resize(s.headerSize, 0);
+  if (!v4) {
     for (uint32_t m : s.masks) U32(dib, m);
   }
   for (Color c : s.palette) dib.insert(dib.end(), {c.b, c.g, c.r, 0});
