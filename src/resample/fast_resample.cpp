@@ -32,37 +32,41 @@ namespace resample_detail {
 // The definition adds each tap as sum = float(sum + b * weight), the product and the sum in
 // extended precision (64-bit significand). b * weight is exact there (8 + 24 bits), so the
 // only difference from a single-precision fused multiply-add, which rounds the exact
-// x = sum + b * weight once, is the double rounding: first to 64 bits, then to 24. Rounding
-// is monotonic and every float midpoint is an extended number, so the two agree unless the
-// first rounding lands exactly on a float midpoint M that x is not, i.e.
-// 0 < |x - M| <= half an extended ulp of M = 2^(e(M) - 64), e() being the binary exponent.
+// x = s + p (s the running sum, p = b * weight) once, is the double rounding: first to 64
+// bits, then to 24. Rounding is monotonic and every float midpoint is an extended number,
+// so the two agree unless the first rounding lands exactly on a float midpoint M that x is
+// not: 0 < |x - M| <= half an extended ulp of M = 2^(E - 64), E = exponent of M.
 //
-// Every weight of a list is a multiple of q = 2^(e(wmin) - 23), the last place of its
-// smallest weight, so every product and, by induction, every rounded running sum is an
-// integer multiple of q (a multiple of q smaller than 2^24 q is itself a float). M is a
-// multiple of 2^(e(M) - 24). So a non-zero x - M is at least min(q, 2^(e(M) - 24)), and
-// the bad case needs q <= 2^(e(M) - 64). The running sums, and so M, stay below
-// 2 * 255 * sum|w| for lists of up to 2^20 taps (each step grows the bound by less than
-// 2^-23). A list whose q exceeds 2^(e(that bound) + 1 - 64) therefore gives the same bytes
-// by fused multiply-adds; the others, with weights spread over more than about 2^32
-// (the far tails of B-Spline, Mitchell, Bell, Hermite and, very rarely, Lanczos3), are
-// summed in extended precision. Example of the bad case: sum 2^-70, b = 97,
-// weight 172961 * 2^-24 gives 1 by the definition and 1 + 2^-23 by a fused multiply-add.
-// Double precision would be no cure: sum 1, b = 205, weight 10475530 * 2^-55 gives
-// 1 + 2^-23 as defined and by a fused multiply-add, but 1 through a double.
+// - If p's last set bit were at or below 2^(E - 64), p (at most 32 significant bits) would
+//   be below 2^(E - 32), so the float s would lie within about 2^(E - 32) of M; but no
+//   float lies closer than 2^(E - 24) to a midpoint.
+// - So x - M = s + (p - M) with p - M a multiple of more than 2^(E - 64). If s's last bit
+//   were above 2^(E - 64) too, the non-zero x - M would be larger than that; so s's last
+//   bit is at most 2^(E - 64), which makes |s| < 2^(E - 40), p carries x, and p - M, a
+//   multiple of about 2^(E - 31) or 2^(E - 24), must be 0: p is the midpoint and
+//   0 < |s| <= 2^(E - 64). A running sum that is not zero but some 2^63 times smaller
+//   than the product is the only way.
+//
+// Every weight before tap k is a multiple of q = 2^(emin - 23), the last place of the
+// smallest of them (exponent emin), and so is every running sum before k (rounding a
+// multiple of q to a float keeps it one): a non-zero sum is at least q. And E <= e(w_k) + 8 (b <=
+// 255). The bad case thus needs e(w_k) - emin >= 33. Lists where no weight is 2^32 times larger
+// than one before it take the fused multiply-adds; the others (a tiny weight at the start
+// of the window and a normal one after it: the far tails of B-Spline, Mitchell, Bell,
+// Hermite and, very rarely, Lanczos3) are summed in extended precision.
+//
+// Example: sum 2^-70, b = 97, weight 172961 * 2^-24 gives 1 by the definition and
+// 1 + 2^-23 by a fused multiply-add. Double precision would be no cure: sum 1, b = 205,
+// weight 10475530 * 2^-55 gives 1 + 2^-23 as defined and by a fused multiply-add, but 1
+// through a double.
 bool NeedsExactSum(const Tap* taps, int count) {
-  if (count == 0) return false;
-  if (count > (1 << 20)) return true;
-  double sumAbs = 0;
-  float minAbs = std::numeric_limits<float>::infinity();
+  int eMin = std::numeric_limits<int>::max();
   for (int k = 0; k < count; ++k) {
-    const float a = std::fabs(taps[k].weight);
-    sumAbs += a;
-    minAbs = std::min(minAbs, a);
+    const int e = std::ilogb(taps[k].weight);
+    if (k > 0 && e - eMin >= 32) return true;  // one step of margin below 33
+    eMin = std::min(eMin, e);
   }
-  const int eMin = std::ilogb(minAbs);
-  const int eBound = std::ilogb(2 * 255 * sumAbs) + 1;
-  return !(eMin - 23 > eBound - 64);
+  return false;
 }
 
 namespace {

@@ -182,6 +182,9 @@ TEST(FastPath, TheDoubleRoundingCornersGiveTheDefinedBytes) {
 TEST(FastPath, OnlyListsWithWidelySpreadWeightsAreSummedExactly) {
   const std::vector<Tap> tiny = {{0, std::ldexp(1.0f, -70)}, {1, std::ldexp(172961.0f, -24)}};
   EXPECT_TRUE(resample_detail::NeedsExactSum(tiny.data(), 2));
+  // A tiny weight after the large ones cannot meet a tiny running sum.
+  const std::vector<Tap> tinyLast = {{1, std::ldexp(172961.0f, -24)}, {0, std::ldexp(1.0f, -70)}};
+  EXPECT_FALSE(resample_detail::NeedsExactSum(tinyLast.data(), 2));
   // Same-size Lanczos3: weights of about 2^-26 beside 1.
   const std::vector<TapList> same = BuildTapLists(50, 50, 1.0f, FilterTable[6]);
   for (const TapList& l : same) {
