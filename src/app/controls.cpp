@@ -1,0 +1,83 @@
+#include "app/controls.h"
+
+#include <QButtonGroup>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadioButton>
+
+namespace tilora {
+
+ClickPanel::ClickPanel(const QString& caption, QWidget* parent)
+    : QFrame(parent), caption_(caption) {
+  setFrameStyle(QFrame::Panel | QFrame::Raised);
+  setLineWidth(1);
+}
+
+void ClickPanel::SetCaption(const QString& caption) {
+  caption_ = caption;
+  update();
+}
+
+void ClickPanel::SetFontColor(const QColor& color) {
+  color_ = color;
+  update();
+}
+
+void ClickPanel::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  QPainter painter(this);
+  painter.setFont(font());
+  painter.setPen(color_);
+  painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+}
+
+void ClickPanel::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+}
+
+void ClickPanel::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click =
+      pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  if (click) emit clicked();
+}
+
+RadioGroup::RadioGroup(const QString& title, const QStringList& items, int columns, int itemIndex,
+                       QWidget* parent)
+    : QGroupBox(title, parent), columns_(columns) {
+  auto* group = new QButtonGroup(this);
+  for (const QString& item : items) {
+    auto* button = new QRadioButton(item, this);
+    group->addButton(button, int(buttons_.size()));
+    buttons_ << button;
+  }
+  SetItemIndex(itemIndex);
+}
+
+int RadioGroup::ItemIndex() const {
+  for (int i = 0; i < buttons_.size(); ++i) {
+    if (buttons_[i]->isChecked()) return i;
+  }
+  return -1;
+}
+
+void RadioGroup::SetItemIndex(int index) {
+  buttons_[index]->setChecked(true);
+}
+
+void RadioGroup::resizeEvent(QResizeEvent* event) {
+  QGroupBox::resizeEvent(event);
+  // Column by column, like the classic radio group: items per column rounded up.
+  const int perColumn = (int(buttons_.size()) + columns_ - 1) / columns_;
+  const int top = QFontMetrics(font()).height() + 2;
+  const int columnWidth = (width() - 10) / columns_;
+  const int rowHeight = perColumn > 0 ? (height() - top - 4) / perColumn : 0;
+  for (int i = 0; i < buttons_.size(); ++i) {
+    const int column = i / perColumn, row = i % perColumn;
+    buttons_[i]->setGeometry(8 + column * columnWidth, top + row * rowHeight, columnWidth,
+                             rowHeight);
+  }
+}
+
+}  // namespace tilora

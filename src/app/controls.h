@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QGroupBox>
+#include <QList>
+
+class QRadioButton;
+
+namespace tilora {
+
+// A panel with a raised bevel and a centred caption drawn in the panel's own font and
+// colour, so that a font or colour setting held by the panel previews itself. A click
+// anywhere on it runs its handler.
+class ClickPanel : public QFrame {
+  Q_OBJECT
+ public:
+  ClickPanel(const QString& caption, QWidget* parent = nullptr);
+
+  QString Caption() const { return caption_; }
+  void SetCaption(const QString& caption);
+  QColor FontColor() const { return color_; }
+  void SetFontColor(const QColor& color);
+
+ signals:
+  void clicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QString caption_;
+  QColor color_ = Qt::black;
+  bool pressed_ = false;
+};
+
+// A group box of radio buttons in columns, filled column by column; exactly one item is
+// selected.
+class RadioGroup : public QGroupBox {
+  Q_OBJECT
+ public:
+  RadioGroup(const QString& title, const QStringList& items, int columns, int itemIndex,
+             QWidget* parent = nullptr);
+
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  QRadioButton* Item(int index) const { return buttons_[index]; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QList<QRadioButton*> buttons_;
+  int columns_;
+};
+
+}  // namespace tilora

@@ -1,0 +1,50 @@
+#include <QApplication>
+#include <QScreen>
+#include <exception>
+
+#include "app/services.h"
+#include "app/unit1.h"
+#include "raster/error.h"
+
+namespace {
+
+// The last line of defence: a failure that escapes an event handler is shown like any
+// command's failure, and the program goes on.
+class TiloraApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  tilora::Dialogs* dialogs = nullptr;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      if (dialogs) {
+        dialogs->ShowError(activeWindow(),
+                           QString::fromStdString(tilora::MessageForUser(e.what())));
+      }
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TiloraApplication app(argc, argv);
+  QApplication::setApplicationName("Tilora");
+  QApplication::setApplicationDisplayName("Tilora");
+  tilora::QtDialogs dialogs;
+  tilora::QtClipboard clipboard;
+  tilora::QtDesktop desktop;
+  app.dialogs = &dialogs;
+
+  tilora::TForm1 form(dialogs, clipboard, desktop);
+  if (const QScreen* screen = form.screen()) {
+    QRect frame = form.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    form.move(frame.topLeft());
+  }
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,69 @@
+#include "app/result_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace tilora {
+
+int CellIndexAt(const ShownStrip& strip, int x, int y) {
+  if (strip.cell <= 0 || strip.cols <= 0) return -1;
+  const int dx = x - 8, dy = y - 8;
+  if (dx < 0 || dy < 0) return -1;
+  const int c = dx / strip.cell, r = dy / strip.cell;
+  if (c >= strip.cols) return -1;
+  const long long index = (long long)r * strip.cols + c;
+  return index < (long long)strip.files.size() ? int(index) : -1;
+}
+
+QImage StripImage(const Bitmap& bitmap) {
+  if (bitmap.IsEmpty()) return QImage();
+  return QImage(bitmap.Data(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.Stride()),
+                QImage::Format_BGR888)
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+namespace {
+
+QImage DisplayImage(const Bitmap& bitmap, bool transparent) {
+  QImage image = StripImage(bitmap);
+  if (!transparent || image.isNull()) return image;
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = image.pixel(0, image.height() - 1);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (row[x] == key) row[x] = 0;
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+TImage::TImage(QWidget* parent) : QWidget(parent) {}
+
+void TImage::SetStrip(std::shared_ptr<const ShownStrip> strip) {
+  strip_ = std::move(strip);
+  transparent_ = strip_ && strip_->transparent;
+  image_ = strip_ ? DisplayImage(strip_->bitmap, transparent_) : QImage();
+  if (!image_.isNull()) resize(image_.size());
+  update();
+}
+
+void TImage::Clear() {
+  strip_.reset();
+  image_ = QImage();
+  update();
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  if (image_.isNull()) return;
+  QPainter painter(this);
+  painter.drawImage(0, 0, image_);
+}
+
+void TImage::mousePressEvent(QMouseEvent* event) {
+  emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+}  // namespace tilora
