@@ -15,6 +15,9 @@ class BuildStripTest : public ::testing::Test {
  protected:
   BuildStripTest() : folder_("build-strip") {
     host_.settings.backgroundColor = ColorSetting::Plain(Color(10, 20, 30));
+    // Plain rectangles without a frame, so the thumbnails show exactly where they lie.
+    host_.settings.style = ImageStyle::Rectangle;
+    host_.settings.frameWidth = 0;
     landscape_ = folder_.Png("land.png", 160, 120, QColor(200, 0, 0));
     portrait_ = folder_.Png("port.png", 120, 160, QColor(0, 200, 0));
   }
