@@ -255,6 +255,10 @@ TEST(PaintShopPro, RejectsBadFiles) {
        f.File({f.Attributes(2, 2, kNone, 8, true),
                f.LayerStart({f.Layer(0, 0, 1 << 20, 1 << 20, {f.Channel(0, 0, {1})})})})},
       {"negative canvas", f.File({f.Attributes(-2, 2, kNone, 24)})},
+      {"large layer, little data",
+       f.File(
+           {f.Attributes(2, 2, kLz77, 8, true),
+            f.LayerStart({f.Layer(0, 0, 20000, 20000, {f.Channel(0, 0, Deflate({1, 2, 3}))})})})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

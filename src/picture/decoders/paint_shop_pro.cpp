@@ -49,7 +49,7 @@ Block ReadBlock(ByteReader& in, int major, size_t limit) {
   if (major <= 3) b.initial = in.U32LE();
   const size_t length = in.U32LE();
   b.start = in.Position();
-  if (length > limit - b.start) in.Truncated();
+  if (b.start > limit || length > limit - b.start) in.Truncated();
   b.end = b.start + length;
   if (major <= 3 && b.initial > length) in.Invalid();
   return b;
@@ -59,7 +59,7 @@ Block ReadBlock(ByteReader& in, int major, size_t limit) {
 size_t SkipChunk(ByteReader& in, size_t end) {
   const size_t start = in.Position();
   const size_t size = in.U32LE();
-  if (size < 4 || size > end - start) in.Invalid();
+  if (start > end || size < 4 || size > end - start) in.Invalid();
   return start + size;
 }
 
@@ -103,6 +103,12 @@ std::array<Color, 256> ReadPalette(ByteReader& in, int major) {
 std::vector<uint8_t> DecodeChannel(ByteReader& file, std::span<const uint8_t> packed,
                                    int compression, size_t width, size_t height) {
   const size_t size = width * height;
+  // Data far too short for the channel fails before the channel is allocated: an RLE run
+  // of two bytes gives at most 127, and deflate expands at most about 1032 times.
+  const size_t reach = compression == kNone  ? packed.size()
+                       : compression == kRle ? packed.size() / 2 * 127 + 127
+                                             : packed.size() * 1032 + 1032;
+  if (size > reach) file.Truncated();
   std::vector<uint8_t> out(size);
   if (compression == kNone) {
     const size_t padded = (width + 3) & ~size_t(3);
