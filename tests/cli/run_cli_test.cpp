@@ -111,12 +111,21 @@ TEST_F(RunCliTest, NothingWrittenAndUsageErrors) {
   EXPECT_NE(r.out.find("Usage: tilora-cli -o OUT [options] FILE..."), std::string::npos);
 }
 
-TEST_F(RunCliTest, TheProgramRunsWithoutADisplay) {
+TEST_F(RunCliTest, TheProgramRunsWithoutADisplayAndKeepsItsOptions) {
+  // Options that Qt also knows ("--style") must reach us, not the application object.
   const std::string out = folder_.Path("proc.png");
   std::string cmd = "env -u DISPLAY -u QT_QPA_PLATFORM '" + std::string(TILORA_CLI_PATH) +
-                    "' -o '" + out + "' '" + files_[0] + "' 2>/dev/null";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(QImage(QString::fromStdString(out)).size(), QSize(800, 269));
+                    "' -o '" + out + "' --style rectangle --frame 0 '" + files_[0] + "' 2>&1";
+  std::FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string output;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) output += buf;
+  EXPECT_EQ(pclose(p), 0);
+  EXPECT_EQ(output, "");
+  const QImage img(QString::fromStdString(out));
+  EXPECT_EQ(img.size(), QSize(800, 269));
+  EXPECT_EQ(img.pixelColor(10, 43), QColor(200, 0, 0));  // a rounded corner would not be red
 }
 
 }  // namespace
