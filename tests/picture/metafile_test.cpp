@@ -275,6 +275,14 @@ TEST(Metafile, EmfMappingWorldTransformAndPaths) {
                                 "");
   EXPECT_EQ(path.pixels.Pixel(3, 3), Color(255, 0, 0));
   EXPECT_EQ(path.alpha[18 * 40 + 38], 0);
+
+  // Segments that continue from the current position make one figure, filled as a whole.
+  Picture figure = DecodeMetafile(Emf({E(39, {1, 0, 0x0000ff, 0}), E(37, {1}), E(37, {kStock | 8}),
+                                       E(59, {}), E(27, {5, 5}), E(54, {35, 5}), E(54, {35, 15}),
+                                       E(54, {5, 15}), E(61, {}), E(60, {}), E(62, {0, 0, 0, 0})}),
+                                  "");
+  EXPECT_EQ(figure.pixels.Pixel(20, 10), Color(255, 0, 0));
+  EXPECT_EQ(figure.alpha[2 * 40 + 20], 0);
 }
 
 TEST(Metafile, HostileFilesFailCleanlyOrDrawWhatIsThere) {

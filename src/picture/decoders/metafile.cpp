@@ -196,10 +196,20 @@ void Player::ApplyClip() {
   painter_.setClipPath(state_.clip);
 }
 
-void Player::Draw(const QPainterPath& shapeIn, bool fill, bool stroke) {
+void Player::MoveTo(QPointF logical) {
+  state_.current = logical;
+  if (pathOpen_) path_.moveTo(LogicalToDevice().map(logical));
+}
+
+void Player::Draw(const QPainterPath& shapeIn, bool fill, bool stroke, bool continues) {
   const QTransform toDevice = LogicalToDevice();
   if (pathOpen_) {
-    path_.addPath(toDevice.map(shapeIn));
+    const QPainterPath device = toDevice.map(shapeIn);
+    if (continues && path_.elementCount() > 0 && device.elementCount() > 0) {
+      path_.connectPath(device);
+    } else {
+      path_.addPath(device);
+    }
     return;
   }
   if (state_.noDraw || !Finite(toDevice)) return;
@@ -209,6 +219,9 @@ void Player::Draw(const QPainterPath& shapeIn, bool fill, bool stroke) {
   const QTransform toOutput = toDevice * deviceToOutput_;
   painter_.setTransform(toOutput);
   if (fill && state_.brush.style != 1) {
+    // Fills are not antialiased, as in GDI: shapes that tile an area (a gradient made of
+    // bands, say) would otherwise show seams between them.
+    painter_.setRenderHint(QPainter::Antialiasing, false);
     if (state_.brush.style == 2 && state_.opaqueBackground) {
       painter_.fillPath(shape, state_.bkColor);
     }
@@ -216,6 +229,7 @@ void Player::Draw(const QPainterPath& shapeIn, bool fill, bool stroke) {
     // Hatches and patterns repeat in pixels, whatever the mapping.
     if (state_.brush.style != 0) brush.setTransform(toOutput.inverted());
     painter_.fillPath(shape, brush);
+    painter_.setRenderHint(QPainter::Antialiasing, true);
   }
   if (stroke) {
     const QPen pen = MakePen(std::sqrt(std::abs(toOutput.determinant())));
@@ -318,9 +332,14 @@ void Player::DrawDib(std::span<const uint8_t> dib, std::optional<size_t> pixelOf
                      QRectF src, uint32_t rop) {
   if (state_.noDraw) return;
   const QImage image = DibImage(dib, pixelOffset);
-  if (image.isNull()) return;
+  if (!image.isNull()) DrawImage(image, dest, src, rop);
+}
+
+void Player::DrawImage(const QImage& image, QRectF dest, QRectF src, uint32_t rop) {
+  if (state_.noDraw) return;
   const int w = image.width(), h = image.height();
   if (src.width() == 0 && src.height() == 0) src = QRectF(0, 0, w, h);
+  src = src.normalized().intersected(QRectF(0, 0, w, h));
   if (src.width() == 0 || src.height() == 0 || dest.width() == 0 || dest.height() == 0) return;
   const QTransform toOutput = LogicalToOutput();
   if (!Finite(toOutput)) return;

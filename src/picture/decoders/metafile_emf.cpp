@@ -208,13 +208,13 @@ void PlayRecord(uint32_t type, std::span<const uint8_t> record, ByteReader& r, P
       s.bkColor = ColorRef(r.U32LE());
       break;
     case kMoveToEx:
-      s.current = PointL(r);
+      player.MoveTo(PointL(r));
       break;
     case kLineTo: {
       const QPointF to = PointL(r);
       QPainterPath line(s.current);
       line.lineTo(to);
-      player.Draw(line, false, true);
+      player.Draw(line, false, true, true);
       s.current = to;
       break;
     }
@@ -357,7 +357,7 @@ void PlayRecord(uint32_t type, std::span<const uint8_t> record, ByteReader& r, P
         arc = p;
         if (!arc.isEmpty()) s.current = arc.currentPosition();
       }
-      player.Draw(arc, kind != 0, true);
+      player.Draw(arc, kind != 0, true, type == kArcTo);
       break;
     }
     case kSetPixelV: {
@@ -403,7 +403,7 @@ void PlayRecord(uint32_t type, std::span<const uint8_t> record, ByteReader& r, P
         p.addPolygon(pts);
         if (kind == kPolygon) p.closeSubpath();
       }
-      player.Draw(p, kind == kPolygon, true);
+      player.Draw(p, kind == kPolygon, true, kind == kPolylineTo || kind == kPolyBezierTo);
       break;
     }
     case kPolyPolyline:

@@ -100,13 +100,18 @@ class Player {
   void DeleteObject(uint32_t index);
 
   // Drawing in logical units; while an EMF path is open the shapes are collected instead.
-  void Draw(const QPainterPath& shape, bool fill, bool stroke);
+  // continues: the shape starts at the current position (LineTo, PolylineTo...), so inside
+  // an open path it extends the figure instead of starting a new one.
+  void Draw(const QPainterPath& shape, bool fill, bool stroke, bool continues = false);
+  // MoveTo: starts a new figure of an open path.
+  void MoveTo(QPointF logical);
   void DrawText(QPointF reference, const QString& text, const std::vector<double>& dx,
                 std::optional<QRectF> opaqueRect, std::optional<QRectF> clipRect);
   // A device-independent bitmap (header, colours, pixels) stretched over dest (logical);
   // src is in the bitmap's own pixels, counted from its top-left corner.
   void DrawDib(std::span<const uint8_t> dib, std::optional<size_t> pixelOffset, QRectF dest,
                QRectF src, uint32_t rop);
+  void DrawImage(const QImage& image, QRectF dest, QRectF src, uint32_t rop);
   // A raster operation without a source bitmap: fills dest with the brush, black or white.
   void PatBlt(QRectF dest, uint32_t rop);
 

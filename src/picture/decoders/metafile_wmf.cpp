@@ -1,4 +1,5 @@
 // The 16-bit Windows metafile: its headers and the records that draw.
+#include <QImage>
 #include <QString>
 #include <cmath>
 
@@ -40,6 +41,8 @@ enum : uint16_t {
   kPatBlt = 0x061D,
   kSetPixel = 0x041F,
   kTextOut = 0x0521,
+  kBitBlt = 0x0922,
+  kStretchBlt = 0x0B23,
   kPolygon = 0x0324,
   kPolyline = 0x0325,
   kSelectClipRegion = 0x012C,
@@ -269,8 +272,9 @@ void PlayRecord(uint16_t function, ByteReader& r, Player& player) {
         if (r.Remaining() == 10) r.Skip(2);
         dstH = r.S16LE();
         dstW = r.S16LE();
-        srcH = dstH;
-        srcW = dstW;
+        // The copy is unstretched in device pixels; in a metafile played at another scale
+        // that means the whole bitmap over the destination.
+        srcY = srcX = 0;
       } else {
         if (function != kSetDibToDev) {
           srcH = r.S16LE();
@@ -281,10 +285,7 @@ void PlayRecord(uint16_t function, ByteReader& r, Player& player) {
         if (function == kDibStretchBlt && r.Remaining() == 10) r.Skip(2);
         dstH = r.S16LE();
         dstW = r.S16LE();
-        if (function == kSetDibToDev) {
-          srcH = dstH;
-          srcW = dstW;
-        }
+        if (function == kSetDibToDev) srcY = srcX = 0;
       }
       dstY = r.S16LE();
       dstX = r.S16LE();
@@ -304,9 +305,47 @@ void PlayRecord(uint16_t function, ByteReader& r, Player& player) {
         header.Skip(4);
         dibHeight = header.S32LE();
       }
-      if (dibHeight > 0) srcY = dibHeight - srcY - srcH;
+      if (dibHeight > 0 && srcH != 0) srcY = dibHeight - srcY - srcH;
       player.DrawDib(r.Data().subspan(r.Position()), std::nullopt, dest,
                      QRectF(srcX, srcY, srcW, srcH), rop);
+      break;
+    }
+    case kBitBlt:
+    case kStretchBlt: {
+      // The oldest bitmap records carry a device-dependent bitmap, readable when it has 1, 24
+      // or 32 bits a pixel; its rows run top-down.
+      const uint32_t rop = U32(r);
+      if (function == kStretchBlt) r.Skip(4);  // source size: the whole bitmap is used
+      r.Skip(4);                               // source position
+      const double h = r.S16LE(), w = r.S16LE();
+      const QPointF at = Point(r);
+      const QRectF dest(at.x(), at.y(), w, h);
+      if (r.Remaining() < 10) {
+        player.PatBlt(dest, rop);
+        break;
+      }
+      r.Skip(2);  // type
+      const int width = r.S16LE(), height = r.S16LE(), rowBytes = r.S16LE();
+      r.Skip(1);  // planes
+      const int bits = r.U8();
+      if (width <= 0 || height <= 0 || (bits != 1 && bits != 24 && bits != 32) ||
+          rowBytes < (width * bits + 7) / 8 || size_t(rowBytes) * size_t(height) > r.Remaining()) {
+        break;
+      }
+      QImage image(width, height, QImage::Format_RGB32);
+      for (int y = 0; y < height; ++y) {
+        const auto row = r.Bytes(size_t(rowBytes));
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+          if (bits == 1) {
+            out[x] = (row[size_t(x / 8)] >> (7 - x % 8)) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+          } else {
+            const size_t i = size_t(x) * size_t(bits / 8);
+            out[x] = qRgb(row[i + 2], row[i + 1], row[i]);
+          }
+        }
+      }
+      player.DrawImage(image, dest, QRectF(0, 0, width, height), rop);
       break;
     }
     case kSelectObject:
