@@ -1,6 +1,7 @@
 // Windows icons (and cursors, which share the layout): the largest, deepest entry, stored
 // either as a bitmap with its AND mask or as a whole PNG file.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,7 +57,8 @@ bool Inspect(Entry& e) {
   } catch (const Error&) {
     return false;
   }
-  return e.width > 0 && e.height > 0;
+  // PNG's own limit; it also keeps the area comparison below from overflowing.
+  return e.width > 0 && e.height > 0 && e.width <= INT32_MAX && e.height <= INT32_MAX;
 }
 
 }  // namespace
