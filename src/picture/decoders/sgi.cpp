@@ -60,27 +60,10 @@ Picture DecodeSgi(std::span<const uint8_t> data, const std::string&) {
   const size_t needed = storage == 0 ? rowCount * size_t(width) * size_t(bpc) : rowCount * 8;
   if (needed > in.Remaining()) in.Truncated();
 
-  // planes[c] holds channel c, rows top-down.
-  const size_t planeSize = size_t(width) * size_t(height);
-  std::vector<uint16_t> planes(planeSize * size_t(channels));
   std::vector<uint32_t> starts;
   if (storage == 1) {
     starts.resize(rowCount);
     for (auto& s : starts) s = in.U32BE();
-  }
-  for (int c = 0; c < channels; ++c) {
-    for (int row = 0; row < height; ++row) {
-      const int y = height - 1 - row;
-      std::span<uint16_t> out(planes.data() + size_t(c) * planeSize + size_t(y) * size_t(width),
-                              size_t(width));
-      if (storage == 0) {
-        in.Seek(512 + ((size_t(c) * size_t(height) + size_t(row)) * size_t(width)) * size_t(bpc));
-        for (auto& v : out) v = bpc == 1 ? in.U8() : in.U16BE();
-      } else {
-        in.Seek(starts[size_t(c) * size_t(height) + size_t(row)]);
-        DecodeRleRow(in, bpc, out);
-      }
-    }
   }
 
   auto to8 = [bpc](uint16_t v) -> uint8_t {
@@ -91,24 +74,39 @@ Picture DecodeSgi(std::span<const uint8_t> data, const std::string&) {
   picture.pixels = Bitmap(width, height);
   const bool grey = channels <= 2;
   const int alphaChannel = channels == 2 ? 1 : channels == 4 ? 3 : -1;
-  for (int y = 0; y < height; ++y) {
-    uint8_t* out = picture.pixels.Row(y);
-    for (int x = 0; x < width; ++x) {
-      const size_t i = size_t(y) * size_t(width) + size_t(x);
-      const uint8_t r = to8(planes[i]);
-      out[3 * x + 2] = r;
-      out[3 * x + 1] = grey ? r : to8(planes[planeSize + i]);
-      out[3 * x] = grey ? r : to8(planes[2 * planeSize + i]);
+  if (alphaChannel >= 0) picture.alpha.resize(size_t(width) * size_t(height));
+  // Each channel row goes straight to its place: red, green and blue bytes of the bitmap
+  // (all three for grey), or the alpha plane.
+  std::vector<uint16_t> samples(static_cast<size_t>(width));
+  for (int c = 0; c < channels; ++c) {
+    for (int row = 0; row < height; ++row) {
+      if (storage == 0) {
+        in.Seek(512 + ((size_t(c) * size_t(height) + size_t(row)) * size_t(width)) * size_t(bpc));
+        for (auto& v : samples) v = bpc == 1 ? in.U8() : in.U16BE();
+      } else {
+        std::fill(samples.begin(), samples.end(), 0);
+        in.Seek(starts[size_t(c) * size_t(height) + size_t(row)]);
+        DecodeRleRow(in, bpc, samples);
+      }
+      const int y = height - 1 - row;
+      if (c == alphaChannel) {
+        uint8_t* a = picture.alpha.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) a[x] = to8(samples[size_t(x)]);
+        continue;
+      }
+      uint8_t* out = picture.pixels.Row(y);
+      for (int x = 0; x < width; ++x) {
+        const uint8_t v = to8(samples[size_t(x)]);
+        if (grey) {
+          out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = v;
+        } else {
+          out[3 * x + 2 - c] = v;  // bytes are blue, green, red
+        }
+      }
     }
   }
-  if (alphaChannel >= 0) {
-    std::vector<uint8_t> alpha(planeSize);
-    bool opaque = true;
-    for (size_t i = 0; i < planeSize; ++i) {
-      alpha[i] = to8(planes[size_t(alphaChannel) * planeSize + i]);
-      opaque = opaque && alpha[i] == 255;
-    }
-    if (!opaque) picture.alpha = std::move(alpha);
+  if (std::all_of(picture.alpha.begin(), picture.alpha.end(), [](uint8_t a) { return a == 255; })) {
+    picture.alpha.clear();
   }
   return picture;
 }
