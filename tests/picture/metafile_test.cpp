@@ -322,6 +322,15 @@ TEST(Metafile, HostileFilesFailCleanlyOrDrawWhatIsThere) {
   Picture q =
       DecodeMetafile(Emf(GreenBoxEmf({lying, E(37, {0xfffff}), E(34, {-3})}, 20, 5, 40, 15)), "");
   EXPECT_EQ(q.pixels.Pixel(30, 10), Color(0, 255, 0));
+  // Endless overdraw: once the file has painted the picture many times over, the rest is
+  // not played (each rectangle costs 800 pixels; the budget is at least 2^26).
+  std::vector<WmfRecord> overdraw = {SolidBrush(0x0000ff), Select(0), NullPen(), Select(1)};
+  overdraw.insert(overdraw.end(), 90000, Rectangle(0, 0, 40, 20));
+  overdraw.push_back(SolidBrush(0xff0000));
+  overdraw.push_back(Select(2));
+  overdraw.push_back(Rectangle(0, 0, 40, 20));
+  EXPECT_EQ(DecodeMetafile(Wmf(overdraw), "").pixels.Pixel(20, 10), Color(255, 0, 0));
+
   // A record whose size runs past the end ends the picture without an error.
   Bytes cut = emf;
   cut.resize(cut.size() - 20);

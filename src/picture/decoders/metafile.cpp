@@ -34,6 +34,21 @@ double Scale(double viewport, double window) {
 
 }  // namespace
 
+Player::Player(QPainter& painter, const QTransform& deviceToOutput, double devicePixelsPerMm)
+    : painter_(painter), deviceToOutput_(deviceToOutput), pixelsPerMm_(devicePixelsPerMm) {
+  const QPaintDevice* device = painter.device();
+  canvas_ = QRectF(0, 0, device->width(), device->height());
+  // Drawing the whole picture over 64 times is far more than real files do.
+  budget_ = std::clamp(64.0 * canvas_.width() * canvas_.height(), double(1 << 26),
+                       double(int64_t(1) << 32));
+}
+
+bool Player::Spend(const QRectF& output) {
+  const QRectF covered = output.normalized().intersected(canvas_);
+  budget_ -= 16 + (covered.isValid() ? covered.width() * covered.height() : 0);
+  return budget_ >= 0;
+}
+
 void Player::Save() {
   // Nested saves are bounded by the file's size; keep a hostile file from hoarding memory.
   if (saved_.size() < 10000) saved_.push_back(state_);
@@ -215,8 +230,16 @@ void Player::Draw(const QPainterPath& shapeIn, bool fill, bool stroke, bool cont
   if (state_.noDraw || !Finite(toDevice)) return;
   QPainterPath shape = shapeIn;
   shape.setFillRule(state_.winding ? Qt::WindingFill : Qt::OddEvenFill);
-  ApplyClip();
   const QTransform toOutput = toDevice * deviceToOutput_;
+  const QPen pen = stroke ? MakePen(std::sqrt(std::abs(toOutput.determinant()))) : QPen(Qt::NoPen);
+  const double reach = pen.style() == Qt::NoPen ? 0
+                       : pen.isCosmetic()
+                           ? 1
+                           : pen.widthF() * std::sqrt(std::abs(toOutput.determinant()));
+  if (!Spend(toOutput.mapRect(shape.controlPointRect()).adjusted(-reach, -reach, reach, reach))) {
+    return;
+  }
+  ApplyClip();
   painter_.setTransform(toOutput);
   if (fill && state_.brush.style != 1) {
     // Fills are not antialiased, as in GDI: shapes that tile an area (a gradient made of
@@ -231,10 +254,7 @@ void Player::Draw(const QPainterPath& shapeIn, bool fill, bool stroke, bool cont
     painter_.fillPath(shape, brush);
     painter_.setRenderHint(QPainter::Antialiasing, true);
   }
-  if (stroke) {
-    const QPen pen = MakePen(std::sqrt(std::abs(toOutput.determinant())));
-    if (pen.style() != Qt::NoPen) painter_.strokePath(shape, pen);
-  }
+  if (pen.style() != Qt::NoPen) painter_.strokePath(shape, pen);
 }
 
 void Player::DrawText(QPointF reference, const QString& text, const std::vector<double>& dx,
@@ -310,6 +330,9 @@ void Player::DrawText(QPointF reference, const QString& text, const std::vector<
   place.translate(origin.x(), origin.y());
   // Escapement is anticlockwise on the page; a mapping that flips y keeps text upright.
   place.rotate(-f.escapement / 10.0);
+  if (!Spend(place.mapRect(QRectF(x0, baseline - metrics.ascent(), width, metrics.height())))) {
+    return;
+  }
   painter_.setTransform(place);
   if (state_.opaqueBackground && !opaqueRect) {
     painter_.fillRect(QRectF(x0, baseline - metrics.ascent(), width, metrics.height()),
@@ -347,6 +370,7 @@ void Player::DrawImage(const QImage& image, QRectF dest, QRectF src, uint32_t ro
   ApplyClip();
   QTransform place = QTransform::fromTranslate(dest.x(), dest.y());
   place.scale(dest.width() / src.width(), dest.height() / src.height());
+  if (!Spend((place * toOutput).mapRect(QRectF(0, 0, src.width(), src.height())))) return;
   painter_.setTransform(place * toOutput);
   switch (rop) {
     case 0x008800C6:  // SRCAND: the mask half of a masked copy

@@ -591,7 +591,7 @@ void PlayEmf(std::span<const uint8_t> data, const EmfInfo& info, Player& player)
   ByteReader header(data, kFormat);
   header.Skip(4);
   size_t pos = header.U32LE();
-  while (pos + 8 <= data.size()) {
+  while (pos + 8 <= data.size() && !player.Stopped()) {
     ByteReader rec(data.subspan(pos), kFormat);
     const uint32_t type = rec.U32LE();
     const uint32_t size = rec.U32LE();

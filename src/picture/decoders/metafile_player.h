@@ -76,8 +76,10 @@ struct DcState {
 // the metafile's reference device; deviceToOutput places them on the picture.
 class Player {
  public:
-  Player(QPainter& painter, const QTransform& deviceToOutput, double devicePixelsPerMm)
-      : painter_(painter), deviceToOutput_(deviceToOutput), pixelsPerMm_(devicePixelsPerMm) {}
+  Player(QPainter& painter, const QTransform& deviceToOutput, double devicePixelsPerMm);
+
+  // True once the drawing budget is spent: the rest of the file is not played.
+  bool Stopped() const { return budget_ < 0; }
 
   DcState& State() { return state_; }
   void Save();
@@ -132,6 +134,9 @@ class Player {
 
  private:
   void ApplyClip();
+  // Charges the pixels that an operation covers on the output; false when the budget is
+  // spent, so that a small hostile file cannot keep the painter busy for hours.
+  bool Spend(const QRectF& output);
   QPen MakePen(double outputScale) const;
   QBrush MakeBrush() const;
 
@@ -141,6 +146,8 @@ class Player {
   DcState state_;
   std::vector<DcState> saved_;
   std::vector<GdiObject> objects_;
+  QRectF canvas_;
+  double budget_ = 0;
   bool pathOpen_ = false;
   QPainterPath path_;  // device units
 };

@@ -467,7 +467,7 @@ void PlayWmf(std::span<const uint8_t> data, const WmfInfo& info, Player& player)
   header.Seek(info.firstRecord - kHeaderSize + 10);
   player.ResizeObjects(header.U16LE());
   size_t pos = info.firstRecord;
-  while (pos + 6 <= data.size()) {
+  while (pos + 6 <= data.size() && !player.Stopped()) {
     ByteReader rec(data.subspan(pos), kFormat);
     const uint32_t words = rec.U32LE();
     const uint16_t function = rec.U16LE();
