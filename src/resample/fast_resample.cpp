@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -76,6 +77,7 @@ struct PackedTaps {
   std::vector<int32_t> start;
   std::vector<uint8_t> exact;
   std::vector<int32_t> reach;
+  int span = 1;
 
   explicit PackedTaps(const std::vector<TapList>& lists) {
     size_t total = 0;
@@ -83,17 +85,23 @@ struct PackedTaps {
     taps.reserve(total);
     start.reserve(lists.size() + 1);
     start.push_back(0);
+    int32_t reachSoFar = 0;
     for (const TapList& l : lists) {
       taps.insert(taps.end(), l.taps.begin(), l.taps.end());
       start.push_back(int32_t(taps.size()));
       exact.push_back(NeedsExactSum(l.taps.data(), int(l.taps.size())));
-      int32_t r = 0;
-      for (const Tap& t : l.taps) r = std::max(r, t.index);
+      int32_t r = 0, low = std::numeric_limits<int32_t>::max();
+      for (const Tap& t : l.taps) {
+        r = std::max(r, t.index);
+        low = std::min(low, t.index);
+      }
       reach.push_back(r);
+      reachSoFar = std::max(reachSoFar, r);
+      if (!l.taps.empty()) span = std::max(span, reachSoFar - low + 1);
     }
   }
   TapTable View() const {
-    return {taps.data(), start.data(), exact.data(), reach.data(), int(exact.size())};
+    return {taps.data(), start.data(), exact.data(), reach.data(), int(exact.size()), span};
   }
 };
 
@@ -146,7 +154,8 @@ void FastPasses(ConstPlane src, Plane dst, const std::vector<TapList>& horizonta
   const int c = src.channels;
   const int rowBytes = dst.width * c;
   const size_t interStride = size_t(rowBytes);
-  std::vector<uint8_t> inter(interStride * size_t(src.height));
+  // Not zeroed: the horizontal pass writes every byte of it.
+  const std::unique_ptr<uint8_t[]> inter(new uint8_t[interStride * size_t(src.height)]);
 
   const PackedTaps h(horizontal);
   const PackedTaps v(vertical);
@@ -156,14 +165,14 @@ void FastPasses(ConstPlane src, Plane dst, const std::vector<TapList>& horizonta
     const int blocks = (src.height + kernels.rowBlock - 1) / kernels.rowBlock;
     const double work = double(h.taps.size()) * src.height * c;
     const int parts = ThreadsFor(work, threads, blocks);
-    const size_t scratchSize = kernels.horizontalScratch(src.width * c);
+    const size_t scratchSize = kernels.horizontalScratch(h.span, c);
     std::vector<std::vector<float>> scratch(static_cast<size_t>(parts));
     for (auto& s : scratch) s.resize(scratchSize);
     RunParts(parts, [&](int p) {
       const int b0 = int(int64_t(blocks) * p / parts), b1 = int(int64_t(blocks) * (p + 1) / parts);
       const int y0 = b0 * kernels.rowBlock, y1 = std::min(src.height, b1 * kernels.rowBlock);
       if (y0 < y1) {
-        kernels.horizontal(src.data, src.stride, src.width, c, y0, y1, h.View(), inter.data(),
+        kernels.horizontal(src.data, src.stride, src.width, c, y0, y1, h.View(), inter.get(),
                            interStride, scratch[size_t(p)].data());
       }
     });
@@ -175,7 +184,7 @@ void FastPasses(ConstPlane src, Plane dst, const std::vector<TapList>& horizonta
     RunParts(parts, [&](int p) {
       const int y0 = int(int64_t(dst.height) * p / parts);
       const int y1 = int(int64_t(dst.height) * (p + 1) / parts);
-      kernels.vertical(inter.data(), interStride, rowBytes, y0, y1, v.View(), dst.data, dst.stride);
+      kernels.vertical(inter.get(), interStride, rowBytes, y0, y1, v.View(), dst.data, dst.stride);
     });
   }
 }

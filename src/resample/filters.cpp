@@ -62,7 +62,9 @@ float BSplineWeight(float x) {
 float NormalizedSinc(float y) {
   if (y == 0) return 1.0f;
   const Extended p = float(kPi * y);
-  return float(std::sin(p) / p);
+  // The double sine of the float p is correct to within a unit of a double's last place,
+  // far closer than a float's result needs, and several times quicker than the x87 one.
+  return float(Extended(std::sin(double(p))) / p);
 }
 
 float Lanczos3Weight(float x) {

@@ -25,6 +25,11 @@ struct Vec {
   static void StoreInts(int32_t* p, F v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), Round(v));
   }
+  // 16 bytes as 16 floats.
+  static void StoreColumn16(float* p, __m128i bytes) {
+    _mm256_storeu_ps(p, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes)));
+    _mm256_storeu_ps(p + 8, _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_srli_si128(bytes, 8))));
+  }
   static void StoreBytes(uint8_t* p, F v) {
     const __m256i i = Round(v);
     const __m128i w = _mm_packus_epi32(_mm256_castsi256_si128(i), _mm256_extracti128_si256(i, 1));

@@ -23,6 +23,10 @@ struct Vec {
     return _mm512_cvtps_epi32(_mm512_min_ps(_mm512_max_ps(v, Zero()), Set1(255.0f)));
   }
   static void StoreInts(int32_t* p, F v) { _mm512_storeu_si512(p, Round(v)); }
+  // 16 bytes as 16 floats.
+  static void StoreColumn16(float* p, __m128i bytes) {
+    _mm512_storeu_ps(p, _mm512_cvtepi32_ps(_mm512_cvtepu8_epi32(bytes)));
+  }
   static void StoreBytes(uint8_t* p, F v) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm512_cvtepi32_epi8(Round(v)));
   }

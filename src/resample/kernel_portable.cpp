@@ -28,7 +28,7 @@ uint8_t TapByte(const uint8_t* base, ptrdiff_t step, const TapTable& taps, int i
   return taps.exact[i] ? ExactTapByte(base, step, t, n) : FusedTapByte(base, step, t, n);
 }
 
-size_t HorizontalScratch(int) {
+size_t HorizontalScratch(int, int) {
   return 0;
 }
 

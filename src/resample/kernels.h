@@ -20,13 +20,17 @@ struct TapTable {
   const uint8_t* exact;
   const int32_t* reach;  // the largest index list i reads
   int count;
+  // Lists are taken in order, each once every index up to its reach is at hand; span is
+  // the most source pixels that must be at hand together for that: over all lists, the
+  // largest reach so far minus the list's smallest index, plus 1.
+  int span;
 };
 
 struct KernelSet {
   // Rows of the source handled together by the horizontal pass.
   int rowBlock;
-  // Floats of scratch the horizontal pass needs for a source row of rowBytes bytes.
-  size_t (*horizontalScratch)(int rowBytes);
+  // Floats of scratch the horizontal pass needs for lists of the given span.
+  size_t (*horizontalScratch)(int span, int channels);
   // Rows [rowBegin, rowEnd) of src (srcWidth pixels of `channels` bytes) through the
   // horizontal lists into the same rows of dst. rowBegin is a multiple of rowBlock.
   void (*horizontal)(const uint8_t* src, size_t srcStride, int srcWidth, int channels, int rowBegin,

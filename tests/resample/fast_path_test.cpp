@@ -116,7 +116,9 @@ TEST(FastPath, MatchesTheReferenceOnThumbnailShapedJobs) {
   std::mt19937 rng(4);
   for (const Case& c : {Case{1200, 900, 257, 191, 3, 6}, Case{640, 480, 96, 72, 3, 6},
                         Case{300, 200, 257, 191, 3, 6}, Case{500, 375, 61, 47, 1, 6},
-                        Case{777, 333, 100, 43, 3, 5}, Case{777, 333, 100, 43, 3, 7}}) {
+                        Case{777, 333, 100, 43, 3, 5}, Case{777, 333, 100, 43, 3, 7},
+                        // Enlarging rows longer than the kernels' ring of pixels.
+                        Case{333, 20, 700, 45, 3, 6}, Case{333, 20, 700, 45, 1, 5}}) {
     ExpectSameAsReference(c, 0, rng);
   }
 }
