@@ -1,0 +1,236 @@
+#include "app/result_view.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/controls.h"
+#include "app/spin_edit.h"
+#include "app/unit1.h"
+#include "fakes.h"
+#include "raster/error.h"
+
+using namespace tilora;
+
+class TestResultView : public QObject {
+  Q_OBJECT
+
+  FakeDialogs* dialogs = nullptr;
+  FakeClipboard* clipboard = nullptr;
+  FakeDesktop* desktop = nullptr;
+  TForm1* form = nullptr;
+  QTemporaryDir* dir = nullptr;
+  QStringList files;
+
+  // Width 800, 3 columns and 7 files: cell 261, three rows.
+  void BuildSeven() {
+    files = MakePictures(*dir, 7);
+    dialogs->openAnswers.push_back(files);
+    form->Button1Click();
+    form->Button2Click();
+    QVERIFY(form->Image1->Strip());
+  }
+  void CtrlClick(QPoint p, Qt::MouseButton button = Qt::LeftButton,
+                 Qt::KeyboardModifiers more = {}) {
+    QTest::mousePress(form->Image1, button, Qt::ControlModifier | more, p);
+    QTest::mouseRelease(form->Image1, button, Qt::ControlModifier | more, p);
+  }
+  void ShowActive() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+  }
+
+ private slots:
+  void init() {
+    dialogs = new FakeDialogs;
+    clipboard = new FakeClipboard;
+    desktop = new FakeDesktop;
+    form = new TForm1(*dialogs, *clipboard, *desktop);
+    dir = new QTemporaryDir;
+  }
+  void cleanup() {
+    delete form;
+    delete dialogs;
+    delete clipboard;
+    delete desktop;
+    delete dir;
+  }
+
+  void hitTest_data() {
+    QTest::addColumn<QPoint>("click");
+    QTest::addColumn<int>("index");
+    QTest::newRow("second") << QPoint(300, 10) << 1;
+    QTest::newRow("fifth") << QPoint(300, 270) << 4;
+    QTest::newRow("seventh") << QPoint(10, 530) << 6;
+    QTest::newRow("first cell's right edge") << QPoint(265, 100) << 0;
+    QTest::newRow("third, last column") << QPoint(790, 10) << 2;
+    QTest::newRow("first pixel of the first cell") << QPoint(8, 8) << 0;
+    QTest::newRow("last pixel of the first cell") << QPoint(268, 268) << 0;
+    QTest::newRow("left margin") << QPoint(4, 100) << -1;
+    QTest::newRow("top margin") << QPoint(100, 7) << -1;
+    QTest::newRow("right of the last column") << QPoint(795, 10) << -1;
+    QTest::newRow("empty cell") << QPoint(300, 790) << -1;
+  }
+  void hitTest() {
+    QFETCH(QPoint, click);
+    QFETCH(int, index);
+    ShownStrip strip;
+    strip.cell = 261;
+    strip.cols = 3;
+    strip.files.assign(7, "f");
+    QCOMPARE(CellIndexAt(strip, click.x(), click.y()), index);
+  }
+
+  void ctrlClickOpensTheFileOfTheCell_data() { hitTest_data(); }
+  void ctrlClickOpensTheFileOfTheCell() {
+    QFETCH(QPoint, click);
+    QFETCH(int, index);
+    BuildSeven();
+    CtrlClick(click);
+    QCOMPARE(desktop->opened, index < 0 ? QStringList() : QStringList{files[index]});
+  }
+
+  void whichClicksCount() {
+    BuildSeven();
+    QTest::mouseClick(form->Image1, Qt::LeftButton, {}, QPoint(300, 10));  // no Ctrl
+    QVERIFY(desktop->opened.isEmpty());
+    CtrlClick(QPoint(300, 10), Qt::RightButton);
+    CtrlClick(QPoint(300, 10), Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier);
+    QCOMPARE(desktop->opened, (QStringList{files[1], files[1]}));
+  }
+
+  // The strip keeps the columns and the files it was built with.
+  void laterChangesDoNotMoveTheCells() {
+    BuildSeven();
+    form->SpinEdit2->SetText("4");
+    delete form->ListBox1->takeItem(0);
+    CtrlClick(QPoint(10, 270));
+    QCOMPARE(desktop->opened, QStringList{files[3]});
+    form->Button2Click();  // the next build uses them
+    CtrlClick(QPoint(10, 270));
+    QCOMPARE(desktop->opened.last(), files[5]);
+  }
+
+  void beforeAnyBuildNothingHappens() {
+    ShowActive();
+    CtrlClick(QPoint(10, 10));
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    form->Button9Click();
+    form->Button8Click();
+    QVERIFY(desktop->opened.isEmpty());
+    QVERIFY(clipboard->images.isEmpty());
+    QCOMPARE(dialogs->saveCalls, 0);
+    QCOMPARE(form->Image1->size(), QSize(313, 193));
+  }
+
+  void clearImageEmptiesTheViewOnly() {
+    BuildSeven();
+    QCOMPARE(form->Image1->size(), QSize(800, 799));
+    const QPoint place = form->Image1->pos();
+    form->Button9->click();
+    QVERIFY(!form->Image1->Strip());
+    QCOMPARE(form->Image1->size(), QSize(800, 799));
+    QCOMPARE(form->Image1->pos(), place);
+    QCOMPARE(form->ListBox1->count(), 7);
+    QCOMPARE(form->CellRect(), (Rect{0, 0, 261, 261}));
+    ShowActive();
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    CtrlClick(QPoint(300, 10));
+    form->Button8Click();
+    QVERIFY(clipboard->images.isEmpty());
+    QVERIFY(desktop->opened.isEmpty());
+    QCOMPARE(dialogs->saveCalls, 0);
+  }
+
+  void ctrlCCopiesFromAnyControl_data() {
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("copies");
+    QTest::newRow("Ctrl+C") << int(Qt::ControlModifier) << 1;
+    QTest::newRow("Ctrl+Shift+C") << int(Qt::ControlModifier | Qt::ShiftModifier) << 1;
+    QTest::newRow("Ctrl+Alt+C") << int(Qt::ControlModifier | Qt::AltModifier) << 1;
+    QTest::newRow("C alone") << 0 << 0;
+    QTest::newRow("Shift+C") << int(Qt::ShiftModifier) << 0;
+  }
+  void ctrlCCopiesFromAnyControl() {
+    QFETCH(int, modifiers);
+    QFETCH(int, copies);
+    BuildSeven();
+    ShowActive();
+    for (QWidget* w :
+         {static_cast<QWidget*>(form->ListBox1), static_cast<QWidget*>(form->SpinEdit1->Edit())}) {
+      w->setFocus();
+      QTest::keyClick(w, Qt::Key_C, Qt::KeyboardModifiers(modifiers));
+    }
+    QCOMPARE(clipboard->images.size(), 2 * copies);
+    if (copies) {
+      const QImage copied = clipboard->images.first();
+      QCOMPARE(copied.size(), QSize(800, 799));
+      QCOMPARE(copied.hasAlphaChannel(), false);
+    }
+  }
+
+  // The key goes on to the focused control: a field with selected text still copies it.
+  void theKeyIsPassedOn() {
+    BuildSeven();
+    ShowActive();
+    QLineEdit* edit = form->SpinEdit1->Edit();
+    edit->setFocus();
+    edit->selectAll();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->images.size(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("800"));
+  }
+
+  // A transparent strip shows the window through its fuchsia; the copy keeps the fuchsia.
+  void transparentStrip() {
+    files = MakePictures(*dir, 2);
+    dialogs->openAnswers.push_back(files);
+    form->Button1Click();
+    form->BackGrp->SetItemIndex(2);
+    form->Button2Click();
+    QVERIFY(form->Image1->Transparent());
+    const QColor window = form->Image1->palette().color(QPalette::Window);
+    const QImage shown = form->Image1->grab().toImage();
+    QCOMPARE(shown.pixelColor(3, 3), window);
+    QCOMPARE(shown.pixelColor(0, shown.height() - 1), window);
+    QVERIFY(shown.pixelColor(30, 130) != window);  // a thumbnail
+    ShowActive();
+    form->ListBox1->setFocus();
+    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(clipboard->images.size(), 1);
+    QCOMPARE(clipboard->images.first().pixelColor(3, 3), QColor(255, 0, 255));
+
+    form->BackGrp->SetItemIndex(0);  // an opaque strip is shown as it is
+    form->Button2Click();
+    QVERIFY(!form->Image1->Transparent());
+    QVERIFY(form->Image1->grab().toImage().pixelColor(3, 3) != window);
+  }
+
+  // The real clipboard service offers PNG and BMP bytes of the image.
+  void systemClipboardGetsPngAndBmp() {
+    QImage image(5, 3, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 255));
+    image.setPixelColor(1, 2, QColor(10, 20, 30));
+    QtClipboard clip;
+    clip.SetImage(image);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    for (const char* format : {"PNG", "BMP"}) {
+      const QString type = QString("image/") + QString(format).toLower();
+      QVERIFY2(data->hasFormat(type), qPrintable(type));
+      const QImage back = QImage::fromData(data->data(type), format);
+      QCOMPARE(back.convertToFormat(QImage::Format_RGB32), image);
+    }
+  }
+};
+
+QTEST_MAIN(TestResultView)
+#include "result_view_test.moc"
