@@ -1,5 +1,10 @@
 #include "app/save_dialog.h"
 
+#include <QGridLayout>
+#include <QLineEdit>
+
+#include "app/preview.h"
+
 namespace tilora {
 
 QStringList SaveFileTypes() {
@@ -8,7 +13,8 @@ QStringList SaveFileTypes() {
       "Windows Bitmap(*.bmp)|*.bmp");
 }
 
-SavePictureDialog::SavePictureDialog(QWidget* parent) : QFileDialog(parent) {
+SavePictureDialog::SavePictureDialog(QWidget* parent)
+    : QFileDialog(parent), preview_(new PreviewPanel) {
   setAcceptMode(QFileDialog::AcceptSave);
   setFileMode(QFileDialog::AnyFile);
   setOption(QFileDialog::DontConfirmOverwrite);
@@ -16,6 +22,19 @@ SavePictureDialog::SavePictureDialog(QWidget* parent) : QFileDialog(parent) {
   setNameFilters(SaveFileTypes());
   setDefaultSuffix("jpg");
   setSizeGripEnabled(true);
+  // Qt's own dialog lays out its file list in row 1 of a grid; the panel goes to its right.
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    grid->addWidget(preview_, 1, grid->columnCount(), 1, 1);
+  } else if (layout()) {
+    layout()->addWidget(preview_);
+  }
+  connect(this, &QFileDialog::currentChanged, preview_, &PreviewPanel::ShowFile);
+  // A name typed or set in the name field is previewed as well, once it names a file.
+  if (auto* nameEdit = findChild<QLineEdit*>("fileNameEdit")) {
+    connect(nameEdit, &QLineEdit::textChanged, this, [this](const QString& name) {
+      if (!name.isEmpty()) preview_->ShowFile(directory().absoluteFilePath(name));
+    });
+  }
 }
 
 void SavePictureDialog::Restore(const SaveDialogState& state) {

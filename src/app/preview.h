@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace tilora {
+
+// A picture for a preview: scaled down to a size a window can show, with its real size.
+struct PreviewPicture {
+  QImage image;  // null when the file is missing or the picture loader cannot open it
+  QSize size;    // the picture's own size
+};
+
+// Loads a file with the picture loader for a preview. Never throws.
+PreviewPicture LoadPreview(const QString& path);
+
+// Draws image scaled to fit area with its proportions kept, centred.
+QRect FitCentred(QSize image, const QRect& area);
+
+// The picture shown in a preview: scaled to fit, centred; "(None)" when there is none.
+class PreviewPicturePane : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PreviewPicturePane(QWidget* parent = nullptr);
+  void SetImage(const QImage& image);
+  const QImage& Image() const { return image_; }
+
+ signals:
+  void doubleClicked();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QImage image_;
+};
+
+// The save dialog's preview panel: the selected file's picture, its size " (%dx%d)" and a
+// button that opens it in a preview window. Pictures load off the dialog's thread, so a huge
+// or broken file never blocks the dialog; only the latest selection's result is shown.
+class PreviewPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit PreviewPanel(QWidget* parent = nullptr);
+
+  void ShowFile(const QString& path);
+  // True while a picture is being loaded.
+  bool Loading() const { return loading_; }
+
+  QLabel* Label() const { return label_; }
+  QPushButton* Button() const { return button_; }
+  PreviewPicturePane* Pane() const { return pane_; }
+  // The preview window opened last, if it is still open.
+  QDialog* Window() const { return window_; }
+
+  void OpenWindow();
+
+ private:
+  void Show(const PreviewPicture& picture);
+
+  QLabel* label_;
+  QPushButton* button_;
+  PreviewPicturePane* pane_;
+  QString path_;
+  QImage full_;
+  QSize fullSize_;
+  QDialog* window_ = nullptr;
+  bool loading_ = false;
+  std::shared_ptr<std::atomic<int>> generation_;
+};
+
+// The sizeable tool window "Preview": the picture scaled to fit and centred on a panel of the
+// window colour, sized to the picture plus a margin and to at most three quarters of the
+// screen, centred on the screen; Esc closes it.
+class PreviewWindow : public QDialog {
+  Q_OBJECT
+ public:
+  PreviewWindow(const QImage& image, QSize pictureSize, QWidget* parent = nullptr);
+  PreviewPicturePane* Pane() const { return pane_; }
+
+ private:
+  PreviewPicturePane* pane_;
+};
+
+}  // namespace tilora
