@@ -33,7 +33,6 @@ class TiloraApplication : public QApplication {
 int main(int argc, char** argv) {
   TiloraApplication app(argc, argv);
   QApplication::setApplicationName("Tilora");
-  QApplication::setApplicationDisplayName("Tilora");
   tilora::QtDialogs dialogs;
   tilora::QtClipboard clipboard;
   tilora::QtDesktop desktop;
