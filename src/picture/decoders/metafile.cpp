@@ -213,12 +213,14 @@ void Player::ApplyClip() {
 
 void Player::MoveTo(QPointF logical) {
   state_.current = logical;
-  if (pathOpen_) path_.moveTo(LogicalToDevice().map(logical));
+  const QTransform toDevice = LogicalToDevice();
+  if (pathOpen_ && Finite(toDevice)) path_.moveTo(toDevice.map(logical));
 }
 
 void Player::Draw(const QPainterPath& shapeIn, bool fill, bool stroke, bool continues) {
   const QTransform toDevice = LogicalToDevice();
   if (pathOpen_) {
+    if (!Finite(toDevice)) return;
     const QPainterPath device = toDevice.map(shapeIn);
     if (continues && path_.elementCount() > 0 && device.elementCount() > 0) {
       path_.connectPath(device);
@@ -406,15 +408,19 @@ void Player::PatBlt(QRectF dest, uint32_t rop) {
 }
 
 void Player::IntersectClip(QRectF logical) {
+  const QTransform toDevice = LogicalToDevice();
+  if (!Finite(toDevice)) return;
   QPainterPath p;
   p.addRect(logical.normalized());
-  SetClipRegion(LogicalToDevice().map(p), 1);
+  SetClipRegion(toDevice.map(p), 1);
 }
 
 void Player::ExcludeClip(QRectF logical) {
+  const QTransform toDevice = LogicalToDevice();
+  if (!Finite(toDevice)) return;
   QPainterPath p;
   p.addRect(logical.normalized());
-  SetClipRegion(LogicalToDevice().map(p), 4);
+  SetClipRegion(toDevice.map(p), 4);
 }
 
 void Player::SetClipRegion(const QPainterPath& device, int mode) {
