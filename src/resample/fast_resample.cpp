@@ -150,15 +150,20 @@ int ThreadsFor(double work, int requested, int jobs) {
 
 void FastPasses(ConstPlane src, Plane dst, const std::vector<TapList>& horizontal,
                 const std::vector<TapList>& vertical, ResampleEngine engine, int threads) {
-  const KernelSet& kernels = KernelsFor(engine);
+  const PackedTaps h(horizontal);
+  const PackedTaps v(vertical);
+  const KernelSet* chosen = &KernelsFor(engine);
+  // The vector kernels' scratch grows with the filter's span; a row shrunk to a handful of
+  // pixels from a hundred thousand or more would need too much of it.
+  if (chosen->horizontalScratch(h.span, src.channels) > (size_t(16) << 20)) {
+    chosen = &kPortableKernels;
+  }
+  const KernelSet& kernels = *chosen;
   const int c = src.channels;
   const int rowBytes = dst.width * c;
   const size_t interStride = size_t(rowBytes);
   // Not zeroed: the horizontal pass writes every byte of it.
   const std::unique_ptr<uint8_t[]> inter(new uint8_t[interStride * size_t(src.height)]);
-
-  const PackedTaps h(horizontal);
-  const PackedTaps v(vertical);
 
   // Horizontal pass: whole blocks of source rows per thread, each with its own scratch.
   {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "raster/error.h"
 
@@ -55,6 +56,8 @@ std::vector<TapList> BuildTapLists(int n, int m, float scale, const FilterEntry&
       // whole window when that is longer.
       const int64_t window = last - first + 1;
       const int64_t room = std::max<int64_t>(int64_t(2 * w + 1), window);
+      // Only a source hundreds of millions of pixels long, shrunk to a few, gets here.
+      if (room > std::numeric_limits<int>::max()) throw Error("Source bitmap too large");
       list.room = int(room);
       list.taps.reserve(size_t(room));
       for (int64_t j = first; j <= last; ++j) {

@@ -118,7 +118,9 @@ TEST(FastPath, MatchesTheReferenceOnThumbnailShapedJobs) {
                         Case{300, 200, 257, 191, 3, 6}, Case{500, 375, 61, 47, 1, 6},
                         Case{777, 333, 100, 43, 3, 5}, Case{777, 333, 100, 43, 3, 7},
                         // Enlarging rows longer than the kernels' ring of pixels.
-                        Case{333, 20, 700, 45, 3, 6}, Case{333, 20, 700, 45, 1, 5}}) {
+                        Case{333, 20, 700, 45, 3, 6}, Case{333, 20, 700, 45, 1, 5},
+                        // A row so long that its span outgrows the vector kernels' scratch.
+                        Case{200000, 2, 3, 2, 3, 6}}) {
     ExpectSameAsReference(c, 0, rng);
   }
 }
