@@ -50,6 +50,12 @@ void TImage::SetStrip(std::shared_ptr<const ShownStrip> strip) {
   update();
 }
 
+void TImage::SetTransparent(bool on) {
+  transparent_ = on;
+  image_ = strip_ ? DisplayImage(strip_->bitmap, transparent_) : QImage();
+  update();
+}
+
 void TImage::Clear() {
   strip_.reset();
   image_ = QImage();

@@ -44,6 +44,9 @@ class TImage : public QWidget {
   const ShownStrip* Strip() const { return strip_.get(); }
   std::shared_ptr<const ShownStrip> SharedStrip() const { return strip_; }
   bool Transparent() const { return transparent_; }
+  // Hands the flag to the picture anew: the transparent colour is read again from the
+  // bottom-left pixel and the view repainted.
+  void SetTransparent(bool on);
 
  signals:
   void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);

@@ -419,6 +419,11 @@ void TForm1::Button8Click() {
   if (!strip || strip->bitmap.IsEmpty()) return;
   const std::string file = ToPath(*path);
   SaveStripAs(file, strip->bitmap, strip->transparent);
+  if (SaveFormatFor(file) == SaveFormat::Gif && Image1->Transparent()) {
+    // After a GIF the view shows the strip with its transparency applied afresh.
+    Image1->SetTransparent(false);
+    Image1->SetTransparent(true);
+  }
   if (SaveMap->isChecked()) {
     WriteMapFile(file, strip->bitmap.Width(), strip->bitmap.Height(), strip->mapEntries);
   }

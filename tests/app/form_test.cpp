@@ -456,6 +456,20 @@ class TestForm : public QObject {
     QCOMPARE(QDir(dir->path()).entryList({"*.png", "*.bmp", "*.html", "*.jpg"}).size(), 3 + 3);
   }
 
+  // A transparent strip saved as GIF is shown with its transparency applied afresh.
+  void saveAsGifKeepsTheViewTransparent() {
+    List(MakePictures(*dir, 2));
+    form->BackGrp->SetItemIndex(2);
+    form->Button2Click();
+    QVERIFY(form->Image1->Transparent());
+    const QString gif = dir->filePath("t.gif");
+    dialogs->saveAnswers.push_back(gif);
+    form->Button8Click();
+    QVERIFY(ReadAll(gif).startsWith("GIF89a"));
+    QVERIFY(form->Image1->Transparent());
+    QCOMPARE(form->Image1->Strip()->bitmap.Pixel(0, 268), clFuchsia);
+  }
+
   // A save during a build writes the strip on display with that strip's own area lines.
   void saveDuringABuildKeepsPictureAndMapTogether() {
     List(MakePictures(*dir, 3));
