@@ -5,6 +5,7 @@
 #include "app/services.h"
 #include "app/unit1.h"
 #include "raster/error.h"
+#include "raster/memory_tuning.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ class TiloraApplication : public QApplication {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tilora::KeepLargeBlocksForReuse();
   TiloraApplication app(argc, argv);
   QApplication::setApplicationName("Tilora");
   tilora::QtDialogs dialogs;

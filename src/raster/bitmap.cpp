@@ -22,8 +22,13 @@ Bitmap::Bitmap(int width, int height, Color fill) {
   width_ = width;
   height_ = height;
   stride_ = (size_t(width) * 3 + 3) & ~size_t(3);
-  data_.assign(stride_ * size_t(height), 0);
-  Fill(fill);
+  if (fill.r == fill.g && fill.g == fill.b) {
+    // Grey (white, in particular) is one byte value: a single pass over the memory.
+    data_.assign(stride_ * size_t(height), fill.r);
+  } else {
+    data_.assign(stride_ * size_t(height), 0);
+    Fill(fill);
+  }
 }
 
 void Bitmap::Fill(const Rect& r, Color c) {

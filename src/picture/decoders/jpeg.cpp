@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 // clang-format off: jpeglib.h needs stdio.h first
 #include <jerror.h>
 #include <jpeglib.h>
@@ -105,8 +106,8 @@ int ExifOrientation(const jpeg_decompress_struct& cinfo) {
 }
 
 // The picture turned upright as its EXIF orientation asks.
-Bitmap Upright(const Bitmap& src, int orientation) {
-  if (orientation <= 1) return src;
+Bitmap Upright(Bitmap src, int orientation) {
+  if (orientation <= 1) return src;  // moved out: no copy of a large photo
   const int w = src.Width();
   const int h = src.Height();
   const bool swaps = orientation >= 5;
@@ -226,7 +227,7 @@ Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
   // is complete enough to show.
 
   Picture picture;
-  picture.pixels = Upright(bitmap, orientation);
+  picture.pixels = Upright(std::move(bitmap), orientation);
   picture.format = kFormat;
   return picture;
 }
