@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -454,6 +455,35 @@ class TestForm : public QObject {
     dialogs->saveAnswers.push_back(std::nullopt);  // Cancel: nothing at all
     form->Button8Click();
     QCOMPARE(QDir(dir->path()).entryList({"*.png", "*.bmp", "*.html", "*.jpg"}).size(), 3 + 3);
+  }
+
+  // One sample of every loadable extension, drawn by the window in one strip.
+  void buildsAStripOfEveryExtension() {
+    const QStringList extensions = {"bmp", "bw",  "cel", "cut",  "dib", "emf",  "eps", "fax",
+                                    "gif", "icb", "ico", "jfif", "jpe", "jpeg", "jpg", "pbm",
+                                    "pcc", "pcd", "pcx", "pdd",  "pgm", "pic",  "png", "ppm",
+                                    "psd", "psp", "rgb", "rgba", "rla", "rle",  "rpf", "scr",
+                                    "sgi", "tga", "tif", "tiff", "vda", "vst",  "win", "wmf"};
+    QStringList files;
+    for (const QString& ext : extensions) {
+      // Pass over the two corpus files that are not pictures of their extension's format.
+      const QStringList names = QDir(QString(TILORA_CORPUS) + "/" + ext).entryList(QDir::Files);
+      for (const QString& name : names) {
+        if (name.contains("flc") || name.contains("raw_g3") ||
+            name.endsWith(".pal", Qt::CaseInsensitive)) {
+          continue;
+        }
+        files << QString(TILORA_CORPUS) + "/" + ext + "/" + name;
+        break;
+      }
+    }
+    QCOMPARE(files.size(), 40);
+    List(files);
+    form->SpinEdit2->SetText("8");
+    form->Button2Click();
+    QVERIFY2(!form->Label2->text().startsWith("Stopped at"), qPrintable(form->Label2->text()));
+    QCOMPARE(int(form->Image1->Strip()->mapEntries.size()), 40);
+    QCOMPARE(form->Image1->Strip()->bitmap.Height(), 5 * (98 + 4) + 4);
   }
 
   // A transparent strip saved as GIF is shown with its transparency applied afresh.
