@@ -3,13 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::DecodeError;
+using testing::ExpectEachRejected;
+using testing::Pixels;
 
 Bytes CelFile(int width, int height, const Bytes& pixels, int bits = 8, int compression = 0,
               unsigned magic = 0x9119) {
@@ -36,19 +40,6 @@ Bytes CelFile(int width, int height, const Bytes& pixels, int bits = 8, int comp
   return b;
 }
 
-std::string Pixels(const Picture& p) {
-  std::string s;
-  for (int y = 0; y < p.Height(); ++y) {
-    for (int x = 0; x < p.Width(); ++x) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "%06X ", unsigned(p.pixels.Pixel(x, y).Rgb()));
-      s += buf;
-    }
-    s += "/ ";
-  }
-  return s;
-}
-
 TEST(Autodesk, DecodesPaletteAndPixels) {
   Picture p = DecodeAutodesk(CelFile(2, 2, {0, 1, 2, 3}), "x.cel");
   // 6-bit values widen by replication: 63 -> 255, 32 -> 130; values past 63 count as 63.
@@ -73,16 +64,9 @@ TEST(Autodesk, RejectsBadFiles) {
       {"zero width", CelFile(0, 2, {})},
       {"huge picture", CelFile(65535, 65535, {})},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THROW(DecodeAutodesk(c.file, "x.cel"), Error);
-  }
-  try {
-    DecodeAutodesk(CelFile(2, 2, {0, 1, 2, 3}, 16), "x.cel");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected Autodesk image format.");
-  }
+  ExpectEachRejected(DecodeAutodesk, cases, "x.cel");
+  EXPECT_EQ(DecodeError(DecodeAutodesk, CelFile(2, 2, {0, 1, 2, 3}, 16), "x.cel"),
+            "Cannot load image. Invalid or unexpected Autodesk image format.");
 }
 
 }  // namespace

@@ -1,37 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::DecodeError;
+using testing::ExpectEachRejected;
+using testing::Pixels;
+using testing::ReadBytes;
 
 const std::string kData = std::string(TILORA_TEST_DATA) + "/cut/";
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-
-std::string Pixels(const Picture& p) {
-  std::string s;
-  for (int y = 0; y < p.Height(); ++y) {
-    for (int x = 0; x < p.Width(); ++x) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "%06X ", unsigned(p.pixels.Pixel(x, y).Rgb()));
-      s += buf;
-    }
-    s += "/ ";
-  }
-  return s;
-}
 
 // halo.cut (4 x 2): a run of two 1s, literal 78 and 200; then literal 0, 2, 255 and a run of
 // five 3s that is cut at the line's end. halo.pal: entry i is (i, 255 - i, i / 2) in 512-byte
@@ -49,7 +34,7 @@ TEST(DrHalo, TakesThePaletteBesideThePicture) {
       {"no palette: grey ramp", kData + "no_such_picture.cut",
        "010101 010101 4E4E4E C8C8C8 / 000000 020202 FFFFFF 030303 / "},
   };
-  const Bytes picture = ReadFile(kData + "halo.cut");
+  const Bytes picture = ReadBytes(kData + "halo.cut");
   ASSERT_FALSE(picture.empty());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -60,7 +45,7 @@ TEST(DrHalo, TakesThePaletteBesideThePicture) {
 }
 
 TEST(DrHalo, RejectsBadFiles) {
-  const Bytes good = ReadFile(kData + "halo.cut");
+  const Bytes good = ReadBytes(kData + "halo.cut");
   Bytes lineTooLong = good;
   lineTooLong[6] = 200;  // first line's byte count
   const struct {
@@ -76,16 +61,9 @@ TEST(DrHalo, RejectsBadFiles) {
       {"huge picture", {0xff, 0xff, 0xff, 0xff, 0, 0}},
       {"large picture, short file", {0x20, 0x4e, 0x20, 0x4e, 0, 0, 1, 0, 0}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THROW(DecodeDrHalo(c.file, kData + "x.cut"), Error);
-  }
-  try {
-    DecodeDrHalo(Bytes{0, 0, 2, 0, 0, 0}, kData + "x.cut");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected Dr. Halo image format.");
-  }
+  ExpectEachRejected(DecodeDrHalo, cases, kData + "x.cut");
+  EXPECT_EQ(DecodeError(DecodeDrHalo, Bytes{0, 0, 2, 0, 0, 0}, kData + "x.cut"),
+            "Cannot load image. Invalid or unexpected Dr. Halo image format.");
 }
 
 }  // namespace

@@ -4,26 +4,24 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes Text(const std::string& s) {
-  return Bytes(s.begin(), s.end());
-}
+using testing::Bytes;
+using testing::BytesOf;
+using testing::DecodeError;
+using testing::ReadBytes;
 
 // A 2 x 1 RGB TIFF: red, blue.
 Bytes TinyTiff() {
-  const std::string path = testing::TempDir() + "tilora_eps_" + std::to_string(getpid());
+  const std::string path = ::testing::TempDir() + "tilora_eps_" + std::to_string(getpid());
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
@@ -34,8 +32,7 @@ Bytes TinyTiff() {
   uint8_t row[] = {255, 0, 0, 0, 0, 255};
   TIFFWriteScanline(tif, row, 0, 0);
   TIFFClose(tif);
-  std::ifstream in(path, std::ios::binary);
-  Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+  Bytes bytes = ReadBytes(path);
   std::filesystem::remove(path);
   return bytes;
 }
@@ -71,16 +68,11 @@ bool HaveGhostscript() {
 }
 
 std::string MessageOf(const Bytes& file) {
-  try {
-    DecodeEps(file, "");
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(accepted)";
+  return DecodeError(DecodeEps, file);
 }
 
 TEST(Eps, BinaryHeaderShowsItsTiffPreview) {
-  Picture p = DecodeEps(BinaryEps(Text("%!PS\nthis would not render\n"), TinyTiff()), "");
+  Picture p = DecodeEps(BinaryEps(BytesOf("%!PS\nthis would not render\n"), TinyTiff()), "");
   ASSERT_EQ(p.Width(), 2);
   ASSERT_EQ(p.Height(), 1);
   EXPECT_EQ(p.pixels.Pixel(0, 0), Color(255, 0, 0));
@@ -90,7 +82,7 @@ TEST(Eps, BinaryHeaderShowsItsTiffPreview) {
 
 TEST(Eps, PostScriptIsRenderedAtItsBoundingBox) {
   if (!HaveGhostscript()) GTEST_SKIP() << "gs is not installed";
-  for (const Bytes& file : {Text(kRedBox), BinaryEps(Text(kRedBox), {})}) {
+  for (const Bytes& file : {BytesOf(kRedBox), BinaryEps(BytesOf(kRedBox), {})}) {
     Picture p = DecodeEps(file, "");
     ASSERT_EQ(p.Width(), 10);
     ASSERT_EQ(p.Height(), 8);
@@ -99,40 +91,40 @@ TEST(Eps, PostScriptIsRenderedAtItsBoundingBox) {
     EXPECT_EQ(p.pixels.Pixel(9, 7), clWhite);
   }
   // Broken PostScript is an invalid file, not a blank page.
-  EXPECT_EQ(MessageOf(Text("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnosuchop\n")),
+  EXPECT_EQ(MessageOf(BytesOf("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnosuchop\n")),
             "Cannot load image. Invalid or unexpected EPS image format.");
   // -dSAFER: the file may not read other files.
-  EXPECT_NE(MessageOf(Text("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
-                           "(/etc/passwd) (r) file pop\n")),
-            "(accepted)");
+  EXPECT_NE(MessageOf(BytesOf("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
+                              "(/etc/passwd) (r) file pop\n")),
+            "(no error)");
 }
 
 TEST(Eps, MissingGhostscriptIsAClearError) {
   const char* old = getenv("PATH");
   const std::string saved = old ? old : "";
   setenv("PATH", "/nonexistent", 1);
-  const std::string message = MessageOf(Text(kRedBox));
+  const std::string message = MessageOf(BytesOf(kRedBox));
   setenv("PATH", saved.c_str(), 1);
   EXPECT_NE(message.find("Ghostscript (gs)"), std::string::npos) << message;
 }
 
 TEST(Eps, HostileFilesFailCleanly) {
   EXPECT_EQ(MessageOf({}), "Cannot load image. Invalid or unexpected EPS image format.");
-  EXPECT_EQ(MessageOf(Text("GIF89a")),
+  EXPECT_EQ(MessageOf(BytesOf("GIF89a")),
             "Cannot load image. Invalid or unexpected EPS image format.");
   // A preview or PostScript section reaching past the end of the file.
-  Bytes outside = BinaryEps(Text("%!PS\n"), TinyTiff());
+  Bytes outside = BinaryEps(BytesOf("%!PS\n"), TinyTiff());
   Put32(outside, 24, 0xfffffff0);
   EXPECT_NE(MessageOf(outside).find("truncated"), std::string::npos);
-  Bytes noPs = BinaryEps(Text("%!PS\n"), {});
+  Bytes noPs = BinaryEps(BytesOf("%!PS\n"), {});
   Put32(noPs, 4, 0xffffff00);
   EXPECT_NE(MessageOf(noPs).find("truncated"), std::string::npos);
   // Every truncation of the header is an error.
-  const Bytes good = BinaryEps(Text("%!PS\n"), TinyTiff());
+  const Bytes good = BinaryEps(BytesOf("%!PS\n"), TinyTiff());
   for (size_t n = 0; n < 40; ++n)
-    EXPECT_NE(MessageOf(Bytes(good.begin(), good.begin() + n)), "(accepted)");
+    EXPECT_NE(MessageOf(Bytes(good.begin(), good.begin() + n)), "(no error)");
   // A bounding box beyond the pixel limit is refused before gs renders it.
-  EXPECT_NE(MessageOf(Text("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 900000 900000\n"))
+  EXPECT_NE(MessageOf(BytesOf("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 900000 900000\n"))
                 .find("too large"),
             std::string::npos);
 }

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::DecodeError;
+using testing::HasSubstr;
 
 // Test GIFs are written with giflib's encoder, so each case states only what it varies.
 struct Frame {
@@ -92,7 +95,7 @@ Bytes MakeGif(int screenWidth, int screenHeight, const std::vector<Color>& globa
 const std::vector<Color> kColors = {Color(255, 0, 0), Color(0, 255, 0), Color(0, 0, 255),
                                     Color(10, 20, 30)};
 
-std::vector<Color> PixelsOf(const Picture& p) {
+std::vector<Color> ColorsOf(const Picture& p) {
   std::vector<Color> out;
   for (int y = 0; y < p.Height(); ++y)
     for (int x = 0; x < p.Width(); ++x) out.push_back(p.pixels.Pixel(x, y));
@@ -110,7 +113,7 @@ TEST(Gif, DecodesPlainAndInterlacedFramesWithTheirColourTable) {
     Picture p = DecodeGif(MakeGif(2, 9, kColors, {At(0, 0, 2, 9, indices, interlace)}), "");
     EXPECT_EQ(p.Width(), 2);
     EXPECT_EQ(p.Height(), 9);
-    EXPECT_EQ(PixelsOf(p), expected) << "interlace " << interlace;
+    EXPECT_EQ(ColorsOf(p), expected) << "interlace " << interlace;
     EXPECT_FALSE(p.HasAlpha());
     EXPECT_EQ(p.format, "GIF");
   }
@@ -119,7 +122,7 @@ TEST(Gif, DecodesPlainAndInterlacedFramesWithTheirColourTable) {
   Frame local = At(0, 0, 2, 1, {0, 1});
   local.localColors = {Color(1, 2, 3), Color(4, 5, 6)};
   Picture p = DecodeGif(MakeGif(2, 1, kColors, {local}), "");
-  EXPECT_EQ(PixelsOf(p), (std::vector<Color>{Color(1, 2, 3), Color(4, 5, 6)}));
+  EXPECT_EQ(ColorsOf(p), (std::vector<Color>{Color(1, 2, 3), Color(4, 5, 6)}));
 }
 
 TEST(Gif, TransparentColourBecomesAlphaAndOnlyTheFirstFrameIsShown) {
@@ -127,7 +130,7 @@ TEST(Gif, TransparentColourBecomesAlphaAndOnlyTheFirstFrameIsShown) {
   first.transparent = 1;
   Frame second = At(0, 0, 3, 1, {3, 3, 3});
   Picture p = DecodeGif(MakeGif(3, 1, kColors, {first, second}), "");
-  EXPECT_EQ(PixelsOf(p), (std::vector<Color>{kColors[0], kColors[1], kColors[2]}));
+  EXPECT_EQ(ColorsOf(p), (std::vector<Color>{kColors[0], kColors[1], kColors[2]}));
   EXPECT_EQ(p.alpha, (std::vector<uint8_t>{255, 0, 255}));
 }
 
@@ -162,12 +165,7 @@ TEST(Gif, HostileFilesFailCleanly) {
   const size_t desc = 13 + 3 * 4;  // the image descriptor after the global table
   ASSERT_EQ(huge[desc], 0x2c);
   for (size_t i : {desc + 5, desc + 6, desc + 7, desc + 8}) huge[i] = 0xff;
-  try {
-    DecodeGif(huge, "");
-    FAIL() << "huge frame accepted";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
-  }
+  EXPECT_THAT(DecodeError(DecodeGif, huge), HasSubstr("too large"));
   const Bytes garbage = {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   EXPECT_THROW(DecodeGif(garbage, ""), Error);
   EXPECT_THROW(DecodeGif(Bytes{'n', 'o', 'p', 'e'}, ""), Error);

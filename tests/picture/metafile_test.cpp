@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
@@ -22,16 +21,12 @@ class MetafileEnvironment : public ::testing::Environment {
 const auto* const kEnvironment =
     ::testing::AddGlobalTestEnvironment(new MetafileEnvironment);  // gtest owns it
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, int v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(unsigned(v) >> 8));
-}
-void Put32(Bytes& b, int64_t v) {
-  Put16(b, int(v & 0xffff));
-  Put16(b, int((v >> 16) & 0xffff));
-}
+using testing::Bytes;
+using testing::DecodeError;
+using testing::HasSubstr;
+using testing::ReadBytes;
+using testing::U16;
+using testing::U32;
 
 // ---- WMF: records are a function and 16-bit parameters, sizes in words.
 struct WmfRecord {
@@ -41,7 +36,7 @@ struct WmfRecord {
 
 WmfRecord W(int function, std::initializer_list<int> words) {
   WmfRecord r{function, {}};
-  for (int w : words) Put16(r.params, w);
+  for (int w : words) U16(r.params, w);
   return r;
 }
 
@@ -49,37 +44,37 @@ Bytes Wmf(const std::vector<WmfRecord>& records, bool placeable = true, int righ
           int bottom = 20, int inch = 96) {
   Bytes b;
   if (placeable) {
-    Put32(b, 0x9AC6CDD7);
-    Put16(b, 0);
-    for (int v : {0, 0, right, bottom}) Put16(b, v);
-    Put16(b, inch);
-    Put32(b, 0);
-    Put16(b, 0);  // checksum: not checked
+    U32(b, 0x9AC6CDD7);
+    U16(b, 0);
+    for (int v : {0, 0, right, bottom}) U16(b, v);
+    U16(b, inch);
+    U32(b, 0);
+    U16(b, 0);  // checksum: not checked
   }
-  Put16(b, 1);
-  Put16(b, 9);
-  Put16(b, 0x300);
-  Put32(b, 0);  // size: not relied on
-  Put16(b, 4);  // objects
-  Put32(b, 0);  // largest record
-  Put16(b, 0);
+  U16(b, 1);
+  U16(b, 9);
+  U16(b, 0x300);
+  U32(b, 0);  // size: not relied on
+  U16(b, 4);  // objects
+  U32(b, 0);  // largest record
+  U16(b, 0);
   for (const WmfRecord& r : records) {
     Bytes params = r.params;
     if (params.size() % 2) params.push_back(0);
-    Put32(b, int64_t(3 + params.size() / 2));
-    Put16(b, r.function);
+    U32(b, int64_t(3 + params.size() / 2));
+    U16(b, r.function);
     b.insert(b.end(), params.begin(), params.end());
   }
-  Put32(b, 3);
-  Put16(b, 0);
+  U32(b, 3);
+  U16(b, 0);
   return b;
 }
 
 WmfRecord SolidBrush(uint32_t colorRef) {
   WmfRecord r{0x02FC, {}};
-  Put16(r.params, 0);
-  Put32(r.params, colorRef);
-  Put16(r.params, 0);
+  U16(r.params, 0);
+  U32(r.params, colorRef);
+  U16(r.params, 0);
   return r;
 }
 WmfRecord NullPen() {
@@ -100,34 +95,34 @@ struct EmfRecord {
 
 EmfRecord E(uint32_t type, std::initializer_list<int64_t> values) {
   EmfRecord r{type, {}};
-  for (int64_t v : values) Put32(r.params, v);
+  for (int64_t v : values) U32(r.params, v);
   return r;
 }
 
 // A reference device of 96 pixels an inch; the frame covers width x height of its pixels.
 Bytes Emf(const std::vector<EmfRecord>& records, int width = 40, int height = 20) {
   Bytes b;
-  Put32(b, 1);
-  Put32(b, 108);
-  for (int v : {0, 0, width - 1, height - 1}) Put32(b, v);
+  U32(b, 1);
+  U32(b, 108);
+  for (int v : {0, 0, width - 1, height - 1}) U32(b, v);
   const auto hundredths = [](int px) { return int(std::lround(px * 2540.0 / 96.0)) - 1; };
-  for (int v : {0, 0, hundredths(width), hundredths(height)}) Put32(b, v);
-  Put32(b, 0x464D4520);
-  Put32(b, 0x10000);
-  Put32(b, 0);  // bytes: not relied on
-  Put32(b, int64_t(records.size() + 2));
-  Put16(b, 8);  // handles
-  Put16(b, 0);
-  for (int v : {0, 0, 0}) Put32(b, v);
-  for (int v : {960, 960, 254, 254}) Put32(b, v);  // device pixels and millimetres
-  for (int v : {0, 0, 0, 0, 0}) Put32(b, v);
+  for (int v : {0, 0, hundredths(width), hundredths(height)}) U32(b, v);
+  U32(b, 0x464D4520);
+  U32(b, 0x10000);
+  U32(b, 0);  // bytes: not relied on
+  U32(b, int64_t(records.size() + 2));
+  U16(b, 8);  // handles
+  U16(b, 0);
+  for (int v : {0, 0, 0}) U32(b, v);
+  for (int v : {960, 960, 254, 254}) U32(b, v);  // device pixels and millimetres
+  for (int v : {0, 0, 0, 0, 0}) U32(b, v);
   b.resize(108, 0);
   for (const EmfRecord& r : records) {
-    Put32(b, r.type);
-    Put32(b, int64_t(8 + r.params.size()));
+    U32(b, r.type);
+    U32(b, int64_t(8 + r.params.size()));
     b.insert(b.end(), r.params.begin(), r.params.end());
   }
-  for (int64_t v : {14, 20, 0, 0, 20}) Put32(b, v);
+  for (int64_t v : {14, 20, 0, 0, 20}) U32(b, v);
   return b;
 }
 
@@ -141,11 +136,6 @@ std::vector<EmfRecord> GreenBoxEmf(std::initializer_list<EmfRecord> before, int 
   recs.push_back(E(37, {kStock | 8}));  // NULL_PEN
   recs.push_back(E(43, {l, t, r, btm}));
   return recs;
-}
-
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
 }
 
 int Coverage(const Picture& p) {
@@ -200,16 +190,16 @@ TEST(Metafile, WmfStateObjectsTextAndBitmaps) {
 
   // Text: a font 16 units high, black on a transparent background, at the top left.
   WmfRecord font{0x02FB, {}};
-  for (int v : {-16, 0, 0, 0, 700}) Put16(font.params, v);
+  for (int v : {-16, 0, 0, 0, 700}) U16(font.params, v);
   for (int i = 0; i < 8; ++i) font.params.push_back(0);
   for (char c : std::string("Arial")) font.params.push_back(uint8_t(c));
   font.params.push_back(0);
   WmfRecord text{0x0521, {}};
-  Put16(text.params, 2);
+  U16(text.params, 2);
   text.params.push_back('H');
   text.params.push_back('I');
-  Put16(text.params, 2);  // y
-  Put16(text.params, 2);  // x
+  U16(text.params, 2);  // y
+  U16(text.params, 2);  // x
   Picture written = DecodeMetafile(Wmf({font, Select(0), W(0x0102, {1}), text}), "");
   int dark = 0, darkOutside = 0;
   for (int y = 0; y < 20; ++y) {
@@ -222,14 +212,14 @@ TEST(Metafile, WmfStateObjectsTextAndBitmaps) {
 
   // StretchDIB: a 2 x 2 bottom-up 24-bit bitmap over the whole picture.
   WmfRecord dib{0x0F43, {}};
-  Put32(dib.params, 0x00CC0020);
-  for (int v : {0, 2, 2, 0, 0, 20, 40, 0, 0}) Put16(dib.params, v);
-  Put32(dib.params, 40);
-  Put32(dib.params, 2);
-  Put32(dib.params, 2);
-  Put16(dib.params, 1);
-  Put16(dib.params, 24);
-  for (int i = 0; i < 6; ++i) Put32(dib.params, 0);
+  U32(dib.params, 0x00CC0020);
+  for (int v : {0, 2, 2, 0, 0, 20, 40, 0, 0}) U16(dib.params, v);
+  U32(dib.params, 40);
+  U32(dib.params, 2);
+  U32(dib.params, 2);
+  U16(dib.params, 1);
+  U16(dib.params, 24);
+  for (int i = 0; i < 6; ++i) U32(dib.params, 0);
   // Bottom row first: blue, green; then the top row: red, white. Rows pad to 4 bytes.
   for (int v : {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0}) {
     dib.params.push_back(uint8_t(v));
@@ -267,9 +257,9 @@ TEST(Metafile, EmfMappingWorldTransformAndPaths) {
 
   // A path bracket: nothing drawn until FillPath, then the triangle.
   EmfRecord triangle{86, {}};  // POLYGON16
-  for (int v : {0, 0, 0, 0}) Put32(triangle.params, v);
-  Put32(triangle.params, 3);
-  for (int v : {0, 0, 40, 0, 0, 20}) Put16(triangle.params, v);
+  for (int v : {0, 0, 0, 0}) U32(triangle.params, v);
+  U32(triangle.params, 3);
+  for (int v : {0, 0, 40, 0, 0, 20}) U16(triangle.params, v);
   Picture path = DecodeMetafile(Emf({E(39, {1, 0, 0x0000ff, 0}), E(37, {1}), E(37, {kStock | 8}),
                                      E(59, {}), triangle, E(60, {}), E(62, {0, 0, 0, 0})}),
                                 "");
@@ -302,12 +292,7 @@ TEST(Metafile, HostileFilesFailCleanlyOrDrawWhatIsThere) {
   EXPECT_THROW(DecodeMetafile(Bytes(64, 0x5a), ""), Error);
 
   // Bounds far beyond the pixel limit are refused before anything is drawn.
-  try {
-    DecodeMetafile(Wmf({}, true, 32767, 32767, 1), "");
-    FAIL() << "accepted";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
-  }
+  EXPECT_THAT(DecodeError(DecodeMetafile, Wmf({}, true, 32767, 32767, 1)), HasSubstr("too large"));
 
   // Records that lie about their contents are skipped; the rest still draws.
   Picture p = DecodeMetafile(
@@ -354,7 +339,7 @@ TEST(Metafile, CorpusSamplesHaveTheirNaturalSizeAndDrawSomething) {
       {"emf/test-068_emfplus_dual.emf", 777, 553},
   };
   for (const Sample& s : samples) {
-    Picture p = DecodeMetafile(ReadFile(std::string(TILORA_CORPUS) + "/" + s.file), s.file);
+    Picture p = DecodeMetafile(ReadBytes(std::string(TILORA_CORPUS) + "/" + s.file), s.file);
     EXPECT_NEAR(p.Width(), s.width, 1) << s.file;
     EXPECT_NEAR(p.Height(), s.height, 1) << s.file;
     EXPECT_GT(Coverage(p), p.Width() * p.Height() / 100) << s.file;

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::DecodeError;
+using testing::ExpectEachRejected;
+using testing::Pixels;
 
 // Little-endian writers for building files.
 struct Writer {
@@ -123,19 +127,6 @@ Bytes Deflate(const Bytes& raw) {
   compress(out.data(), &size, raw.data(), uLong(raw.size()));
   out.resize(size);
   return out;
-}
-
-std::string Pixels(const Picture& p) {
-  std::string s;
-  for (int y = 0; y < p.Height(); ++y) {
-    for (int x = 0; x < p.Width(); ++x) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "%06X ", unsigned(p.pixels.Pixel(x, y).Rgb()));
-      s += buf;
-    }
-    s += "/ ";
-  }
-  return s;
 }
 
 // A 2 x 2 true-colour layer: red, green and blue planes.
@@ -260,16 +251,9 @@ TEST(PaintShopPro, RejectsBadFiles) {
            {f.Attributes(2, 2, kLz77, 8, true),
             f.LayerStart({f.Layer(0, 0, 20000, 20000, {f.Channel(0, 0, Deflate({1, 2, 3}))})})})},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THROW(DecodePaintShopPro(c.file, "x.psp"), Error);
-  }
-  try {
-    DecodePaintShopPro(badSignature, "x.psp");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected Paintshop Pro image format.");
-  }
+  ExpectEachRejected(DecodePaintShopPro, cases, "x.psp");
+  EXPECT_EQ(DecodeError(DecodePaintShopPro, badSignature, "x.psp"),
+            "Cannot load image. Invalid or unexpected Paintshop Pro image format.");
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::Cat;
+using testing::DecodeError;
+using testing::ExpectEachRejected;
+using testing::Pixels;
 
 Bytes PcxHeader(int encoding, int bits, int width, int height, int planes, int bytesPerLine,
                 Bytes palette = {}, int version = 5) {
@@ -29,28 +34,10 @@ Bytes PcxHeader(int encoding, int bits, int width, int height, int planes, int b
   return h;
 }
 
-Bytes Cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 Bytes VgaPalette() {
   Bytes p = {0x0c};
   for (int i = 0; i < 256; ++i) p.insert(p.end(), {uint8_t(i), uint8_t(255 - i), 7});
   return p;
-}
-
-std::string Pixels(const Picture& p) {
-  std::string s;
-  for (int y = 0; y < p.Height(); ++y) {
-    for (int x = 0; x < p.Width(); ++x) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "%06X ", unsigned(p.pixels.Pixel(x, y).Rgb()));
-      s += buf;
-    }
-    s += "/ ";
-  }
-  return s;
 }
 
 TEST(Pcx, DecodesVariants) {
@@ -124,17 +111,9 @@ TEST(Pcx, RejectsBadFiles) {
       {"huge picture", PcxHeader(1, 8, 65535, 65535, 1, 65535)},
       {"large picture, short file", Cat(PcxHeader(1, 8, 20000, 20000, 1, 20000), {0xff, 1})},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THROW(DecodePcx(c.file, "x.pcx"), Error);
-  }
-  try {
-    DecodePcx(Cat(PcxHeader(1, 3, 1, 1, 1, 1), {0}), "x.pcx");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(),
-                 "Cannot load image. Invalid or unexpected ZSoft Paintbrush image format.");
-  }
+  ExpectEachRejected(DecodePcx, cases, "x.pcx");
+  EXPECT_EQ(DecodeError(DecodePcx, Cat(PcxHeader(1, 3, 1, 1, 1, 1), {0}), "x.pcx"),
+            "Cannot load image. Invalid or unexpected ZSoft Paintbrush image format.");
 }
 
 }  // namespace

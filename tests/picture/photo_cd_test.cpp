@@ -3,13 +3,16 @@
 #include <cstring>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::DecodeError;
+using testing::ExpectEachRejected;
 
 constexpr int kW = 768;
 constexpr int kH = 512;
@@ -90,16 +93,9 @@ TEST(PhotoCd, RejectsBadFiles) {
       {"no base picture", Bytes(good.begin(), good.begin() + kBase)},
       {"base picture cut short", Bytes(good.begin(), good.end() - 1)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THROW(DecodePhotoCd(c.file, "x.pcd"), Error);
-  }
-  try {
-    DecodePhotoCd(noSignature, "x.pcd");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected Kodak Photo-CD image format.");
-  }
+  ExpectEachRejected(DecodePhotoCd, cases, "x.pcd");
+  EXPECT_EQ(DecodeError(DecodePhotoCd, noSignature, "x.pcd"),
+            "Cannot load image. Invalid or unexpected Kodak Photo-CD image format.");
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::DecodeError;
+using testing::HasSubstr;
+using testing::PixelsOf;
 
 void Put16(Bytes& b, unsigned v) {
   b.push_back(uint8_t(v >> 8));
@@ -54,13 +58,6 @@ Bytes Write(const Psd& p) {
   Put16(b, unsigned(p.compression));
   b.insert(b.end(), p.imageData.begin(), p.imageData.end());
   return b;
-}
-
-std::vector<uint32_t> PixelsOf(const Picture& p) {
-  std::vector<uint32_t> out;
-  for (int y = 0; y < p.Height(); ++y)
-    for (int x = 0; x < p.Width(); ++x) out.push_back(p.pixels.Pixel(x, y).Rgb());
-  return out;
 }
 
 TEST(Photoshop, DecodesModesDepthsAndCompressions) {
@@ -171,12 +168,7 @@ TEST(Photoshop, HostileFilesFailCleanly) {
   Psd huge = rle;
   huge.width = 30000;
   huge.height = 30000;
-  try {
-    DecodePhotoshop(Write(huge), "");
-    FAIL() << "accepted";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
-  }
+  EXPECT_THAT(DecodeError(DecodePhotoshop, Write(huge)), HasSubstr("too large"));
   // Within the limit but far more rows than the file holds: no allocation for them.
   Psd tall = rle;
   tall.height = 20000;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <set>
 
+#include "decoder_test_util.h"
 #include "raster/error.h"
 
 namespace fs = std::filesystem;
@@ -18,12 +19,7 @@ namespace tilora {
 namespace {
 
 std::string ErrorOf(const std::string& path) {
-  try {
-    LoadPicture(path);
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
+  return testing::ErrorText([&] { LoadPicture(path); });
 }
 
 TEST(PictureFormatListTest, HasTheRegistrationsInOrder) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
@@ -11,22 +12,10 @@ namespace {
 
 using namespace std::string_literals;
 
-std::vector<uint8_t> B(const std::string& s) {
-  return {s.begin(), s.end()};
-}
-
-std::string Pixels(const Picture& p) {
-  std::string s;
-  for (int y = 0; y < p.Height(); ++y) {
-    for (int x = 0; x < p.Width(); ++x) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "%06X ", unsigned(p.pixels.Pixel(x, y).Rgb()));
-      s += buf;
-    }
-    s += "/ ";
-  }
-  return s;
-}
+using testing::BytesOf;
+using testing::DecodeError;
+using testing::ExpectEachRejected;
+using testing::Pixels;
 
 TEST(PortableMap, DecodesVariants) {
   const struct {
@@ -50,7 +39,7 @@ TEST(PortableMap, DecodesVariants) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Picture p = DecodePortableMap(B(c.file), "x.ppm");
+    Picture p = DecodePortableMap(BytesOf(c.file), "x.ppm");
     EXPECT_EQ(Pixels(p), c.pixels);
     EXPECT_FALSE(p.HasAlpha());
   }
@@ -76,16 +65,9 @@ TEST(PortableMap, RejectsBadFiles) {
       {"huge picture", "P6 1000000 1000000 255\n"},
       {"large picture, short file", "P6 20000 20000 255\n\x01\x02\x03"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THROW(DecodePortableMap(B(c.file), "x.ppm"), Error);
-  }
-  try {
-    DecodePortableMap(B("P9 1 1 255\n"), "x.ppm");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected Portable map image format.");
-  }
+  ExpectEachRejected(DecodePortableMap, cases, "x.ppm");
+  EXPECT_EQ(DecodeError(DecodePortableMap, BytesOf("P9 1 1 255\n"), "x.ppm"),
+            "Cannot load image. Invalid or unexpected Portable map image format.");
 }
 
 }  // namespace

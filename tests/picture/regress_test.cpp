@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "picture/picture_loader.h"
 #include "raster/error.h"
@@ -48,8 +48,7 @@ TEST(RegressTest, EveryKeptInputGivesAPictureOrAnError) {
     ASSERT_NE(decoder, kFamilies.end()) << "no decoder family named " << name;
     for (const auto& file : fs::directory_iterator(regress)) {
       SCOPED_TRACE(file.path().string());
-      std::ifstream in(file.path(), std::ios::binary);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+      const testing::Bytes bytes = testing::ReadBytes(file.path());
       try {
         Picture p = decoder->second(bytes, file.path().string());
         EXPECT_GT(p.Width(), 0);

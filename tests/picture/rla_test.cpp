@@ -3,23 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, size_t at, int v) {
-  b[at] = uint8_t(v >> 8);
-  b[at + 1] = uint8_t(v);
-}
-
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  Put16(b, at, int(v >> 16));
-  Put16(b, at + 2, int(v & 0xffff));
-}
+using testing::Bytes;
+using testing::Cat;
+using testing::DecodeError;
+using testing::ExpectEachRejected;
+using testing::Pixels;
+using testing::PutBE16;
+using testing::PutBE32;
 
 // A channel record: its length, then its encoded bytes.
 Bytes Channel(const Bytes& encoded) {
@@ -32,40 +29,21 @@ Bytes Channel(const Bytes& encoded) {
 Bytes RlaFile(int width, int height, int colors, int mattes, int bits,
               const std::vector<Bytes>& scanlines) {
   Bytes b(740, 0);
-  Put16(b, 10, width - 1);  // active window: left 0, right, bottom 0, top
-  Put16(b, 14, height - 1);
-  Put16(b, 20, colors);
-  Put16(b, 22, mattes);
-  Put16(b, 26, 0xfffe);
-  Put16(b, 658, bits);
-  Put16(b, 662, bits);
+  PutBE16(b, 10, width - 1);  // active window: left 0, right, bottom 0, top
+  PutBE16(b, 14, height - 1);
+  PutBE16(b, 20, colors);
+  PutBE16(b, 22, mattes);
+  PutBE16(b, 26, 0xfffe);
+  PutBE16(b, 658, bits);
+  PutBE16(b, 662, bits);
   size_t at = 740 + 4 * scanlines.size();
   b.resize(at);
   for (size_t i = 0; i < scanlines.size(); ++i) {
-    Put32(b, 740 + 4 * i, uint32_t(at));
+    PutBE32(b, 740 + 4 * i, uint32_t(at));
     at += scanlines[i].size();
   }
   for (const Bytes& s : scanlines) b.insert(b.end(), s.begin(), s.end());
   return b;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes b;
-  for (const Bytes& p : parts) b.insert(b.end(), p.begin(), p.end());
-  return b;
-}
-
-std::string Pixels(const Picture& p) {
-  std::string s;
-  for (int y = 0; y < p.Height(); ++y) {
-    for (int x = 0; x < p.Width(); ++x) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "%06X ", unsigned(p.pixels.Pixel(x, y).Rgb()));
-      s += buf;
-    }
-    s += "/ ";
-  }
-  return s;
 }
 
 TEST(Rla, DecodesVariants) {
@@ -113,17 +91,17 @@ TEST(Rla, DecodesVariants) {
 TEST(Rla, RejectsBadFiles) {
   const Bytes good = RlaFile(2, 1, 1, 0, 8, {Channel({0x01, 0x10})});
   Bytes offsetOutside = good;
-  Put32(offsetOutside, 740, 1000000);
+  PutBE32(offsetOutside, 740, 1000000);
   Bytes lengthOutside = good;
-  Put16(lengthOutside, 744, 5000);
+  PutBE16(lengthOutside, 744, 5000);
   Bytes windowReversed = good;
-  Put16(windowReversed, 8, 5);
+  PutBE16(windowReversed, 8, 5);
   Bytes hugeWindow = good;
-  Put16(hugeWindow, 10, 32767);
-  Put16(hugeWindow, 14, 32767);
+  PutBE16(hugeWindow, 10, 32767);
+  PutBE16(hugeWindow, 14, 32767);
   Bytes largeWindowShortFile = good;
-  Put16(largeWindowShortFile, 10, 19999);
-  Put16(largeWindowShortFile, 14, 19999);
+  PutBE16(largeWindowShortFile, 10, 19999);
+  PutBE16(largeWindowShortFile, 14, 19999);
   const struct {
     const char* name;
     Bytes file;
@@ -142,17 +120,9 @@ TEST(Rla, RejectsBadFiles) {
       {"huge picture", hugeWindow},
       {"large picture, short file", largeWindowShortFile},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THROW(DecodeRla(c.file, "x.rla"), Error);
-  }
-  try {
-    DecodeRla(RlaFile(1, 1, 2, 0, 8, {}), "x.rla");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(),
-                 "Cannot load image. Invalid or unexpected Alias/Wavefront image format.");
-  }
+  ExpectEachRejected(DecodeRla, cases, "x.rla");
+  EXPECT_EQ(DecodeError(DecodeRla, RlaFile(1, 1, 2, 0, 8, {}), "x.rla"),
+            "Cannot load image. Invalid or unexpected Alias/Wavefront image format.");
 }
 
 }  // namespace

@@ -3,34 +3,30 @@
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, size_t at, unsigned v) {
-  b[at] = uint8_t(v >> 8);
-  b[at + 1] = uint8_t(v);
-}
-
-void Put32(Bytes& b, size_t at, unsigned v) {
-  Put16(b, at, v >> 16);
-  Put16(b, at + 2, v & 0xffff);
-}
+using testing::Bytes;
+using testing::DecodeError;
+using testing::ExpectEachRejected;
+using testing::Pixels;
+using testing::PutBE16;
+using testing::PutBE32;
 
 Bytes SgiFile(int storage, int bpc, int dimension, int width, int height, int depth,
               const Bytes& body) {
   Bytes b(512, 0);
-  Put16(b, 0, 474);
+  PutBE16(b, 0, 474);
   b[2] = uint8_t(storage);
   b[3] = uint8_t(bpc);
-  Put16(b, 4, unsigned(dimension));
-  Put16(b, 6, unsigned(width));
-  Put16(b, 8, unsigned(height));
-  Put16(b, 10, unsigned(depth));
+  PutBE16(b, 4, unsigned(dimension));
+  PutBE16(b, 6, unsigned(width));
+  PutBE16(b, 8, unsigned(height));
+  PutBE16(b, 10, unsigned(depth));
   b.insert(b.end(), body.begin(), body.end());
   return b;
 }
@@ -48,24 +44,11 @@ Bytes SgiRle(int bpc, int width, int height, int depth, const std::vector<Bytes>
     at += d.size();
   }
   for (size_t r = 0; r < rows; ++r) {
-    Put32(tables, 4 * r, unsigned(offsets[size_t(rowData[r])]));
-    Put32(tables, 4 * (rows + r), unsigned(data[size_t(rowData[r])].size()));
+    PutBE32(tables, 4 * r, unsigned(offsets[size_t(rowData[r])]));
+    PutBE32(tables, 4 * (rows + r), unsigned(data[size_t(rowData[r])].size()));
   }
   for (const Bytes& d : data) tables.insert(tables.end(), d.begin(), d.end());
   return SgiFile(1, bpc, 3, width, height, depth, tables);
-}
-
-std::string Pixels(const Picture& p) {
-  std::string s;
-  for (int y = 0; y < p.Height(); ++y) {
-    for (int x = 0; x < p.Width(); ++x) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "%06X ", unsigned(p.pixels.Pixel(x, y).Rgb()));
-      s += buf;
-    }
-    s += "/ ";
-  }
-  return s;
 }
 
 TEST(Sgi, DecodesVariants) {
@@ -119,7 +102,7 @@ TEST(Sgi, DecodesVariants) {
 
 TEST(Sgi, RejectsBadFiles) {
   Bytes rleOffsetOutside = SgiRle(1, 2, 1, 1, {{0x02, 0x40, 0x00}}, {0});
-  Put32(rleOffsetOutside, 512, 100000);
+  PutBE32(rleOffsetOutside, 512, 100000);
   Bytes headerCutShort = SgiFile(0, 1, 2, 1, 1, 1, {});
   headerCutShort.resize(100);
   const struct {
@@ -140,16 +123,9 @@ TEST(Sgi, RejectsBadFiles) {
       {"huge picture", SgiFile(0, 1, 3, 65535, 65535, 3, {})},
       {"large picture, short file", SgiFile(0, 1, 3, 20000, 20000, 3, {1, 2, 3})},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THROW(DecodeSgi(c.file, "x.sgi"), Error);
-  }
-  try {
-    DecodeSgi(Bytes(512, 0), "x.sgi");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected SGI image format.");
-  }
+  ExpectEachRejected(DecodeSgi, cases, "x.sgi");
+  EXPECT_EQ(DecodeError(DecodeSgi, Bytes(512, 0), "x.sgi"),
+            "Cannot load image. Invalid or unexpected SGI image format.");
 }
 
 }  // namespace

@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::Cat;
+using testing::DecodeError;
+using testing::ExpectEachRejected;
+using testing::Pixels;
 
 Bytes TgaHeader(int type, int width, int height, int bits, int descriptor, int mapLength = 0,
                 int mapBits = 0, int mapFirst = 0) {
@@ -35,11 +40,6 @@ Bytes TgaHeader(int type, int width, int height, int bits, int descriptor, int m
           uint8_t(descriptor)};
 }
 
-Bytes Cat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // A TGA 2.0 footer with an extension area whose attributes type is given.
 Bytes WithExtension(Bytes file, uint8_t attributesType) {
   const size_t offset = file.size();
@@ -52,19 +52,6 @@ Bytes WithExtension(Bytes file, uint8_t attributesType) {
   const char signature[] = "TRUEVISION-XFILE.";
   footer.insert(footer.end(), signature, signature + sizeof signature);
   return Cat(file, footer);
-}
-
-std::string Pixels(const Picture& p) {
-  std::string s;
-  for (int y = 0; y < p.Height(); ++y) {
-    for (int x = 0; x < p.Width(); ++x) {
-      char buf[16];
-      snprintf(buf, sizeof buf, "%06X ", unsigned(p.pixels.Pixel(x, y).Rgb()));
-      s += buf;
-    }
-    s += "/ ";
-  }
-  return s;
 }
 
 struct Case {
@@ -155,16 +142,9 @@ TEST(Targa, RejectsBadFiles) {
       {"map longer than the file", Cat(TgaHeader(1, 2, 1, 8, 0, 60000, 24), {0, 1})},
       {"huge picture", TgaHeader(2, 65535, 65535, 32, 0)},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_THROW(DecodeTarga(c.file, "x.tga"), Error);
-  }
-  try {
-    DecodeTarga(Cat(TgaHeader(4, 2, 1, 24, 0), {}), "x.tga");
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected Truevision image format.");
-  }
+  ExpectEachRejected(DecodeTarga, cases, "x.tga");
+  EXPECT_EQ(DecodeError(DecodeTarga, Cat(TgaHeader(4, 2, 1, 24, 0), {}), "x.tga"),
+            "Cannot load image. Invalid or unexpected Truevision image format.");
 }
 
 }  // namespace

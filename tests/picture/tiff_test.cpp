@@ -3,18 +3,21 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
 namespace tilora {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
+using testing::DecodeError;
+using testing::HasSubstr;
+using testing::PixelsOf;
+using testing::ReadBytes;
 
 // Test files are written by libtiff itself, so each case states only the tags it varies.
 struct Page {
@@ -29,7 +32,7 @@ struct Page {
 };
 
 Bytes WriteTiff(const std::vector<Page>& pages) {
-  const std::string path = testing::TempDir() + "tilora_tiff_" + std::to_string(getpid());
+  const std::string path = ::testing::TempDir() + "tilora_tiff_" + std::to_string(getpid());
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   for (const Page& p : pages) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
@@ -58,17 +61,9 @@ Bytes WriteTiff(const std::vector<Page>& pages) {
     TIFFWriteDirectory(tif);
   }
   TIFFClose(tif);
-  std::ifstream in(path, std::ios::binary);
-  Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+  Bytes bytes = ReadBytes(path);
   std::filesystem::remove(path);
   return bytes;
-}
-
-std::vector<uint32_t> PixelsOf(const Picture& p) {
-  std::vector<uint32_t> out;
-  for (int y = 0; y < p.Height(); ++y)
-    for (int x = 0; x < p.Width(); ++x) out.push_back(p.pixels.Pixel(x, y).Rgb());
-  return out;
 }
 
 const Bytes kRgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
@@ -199,25 +194,15 @@ TEST(Tiff, HostileFilesFailCleanly) {
     }
   }
   ASSERT_TRUE(patched);
-  try {
-    DecodeTiff(file, "");
-    FAIL() << "accepted";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
-  }
+  EXPECT_THAT(DecodeError(DecodeTiff, file), HasSubstr("too large"));
 }
 
 TEST(Tiff, RawFaxStreamWithoutHeaderIsRejected) {
   // The corpus' headerless group 3 page: no TIFF header states its width.
-  std::ifstream in(std::string(TILORA_CORPUS) + "/fax/g3test_raw_g3.fax", std::ios::binary);
-  Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+  const Bytes bytes = ReadBytes(std::string(TILORA_CORPUS) + "/fax/g3test_raw_g3.fax");
   ASSERT_FALSE(bytes.empty());
-  try {
-    DecodeTiff(bytes, "");
-    FAIL() << "accepted";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected TIFF image format.");
-  }
+  EXPECT_EQ(DecodeError(DecodeTiff, bytes),
+            "Cannot load image. Invalid or unexpected TIFF image format.");
 }
 
 }  // namespace
