@@ -85,6 +85,27 @@ inline std::string DecodeError(DecodeFunction decode, const Bytes& file,
   return ErrorText([&] { decode(file, path); });
 }
 
+// Each case (a name, a file as bytes or text, the Pixels() it gives and, where the case has one,
+// its alpha; without one the picture must have none) must decode to just that.
+template <class Cases>
+void ExpectEachDecodes(DecodeFunction decode, const Cases& cases, const std::string& path,
+                       const char* format = nullptr) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file(std::begin(c.file), std::end(c.file));
+    Picture p = decode(file, path);
+    EXPECT_EQ(Pixels(p), c.pixels);
+    if constexpr (requires { c.alpha; }) {
+      EXPECT_EQ(p.alpha, c.alpha);
+    } else {
+      EXPECT_FALSE(p.HasAlpha());
+    }
+    if (format) {
+      EXPECT_EQ(p.format, format);
+    }
+  }
+}
+
 // Each case (a name and a file, as bytes or text) must be refused with an Error.
 template <class Cases>
 void ExpectEachRejected(DecodeFunction decode, const Cases& cases, const std::string& path) {

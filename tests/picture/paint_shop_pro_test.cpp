@@ -14,6 +14,7 @@ namespace {
 
 using testing::Bytes;
 using testing::DecodeError;
+using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
 using testing::Pixels;
 
@@ -198,12 +199,7 @@ TEST(PaintShopPro, DecodesTheFirstRasterLayer) {
          "FFFFFF FFFFFF FFFFFF / FFFFFF 070707 080808 / ",
          {0, 0, 0, 0, 255, 255}},
     };
-    for (const auto& c : cases) {
-      SCOPED_TRACE(c.name);
-      Picture p = DecodePaintShopPro(c.file, "x.psp");
-      EXPECT_EQ(Pixels(p), c.pixels);
-      EXPECT_EQ(p.alpha, c.alpha);
-    }
+    ExpectEachDecodes(DecodePaintShopPro, cases, "x.psp");
   }
 }
 

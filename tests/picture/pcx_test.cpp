@@ -13,6 +13,7 @@ namespace {
 using testing::Bytes;
 using testing::Cat;
 using testing::DecodeError;
+using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
 using testing::Pixels;
 
@@ -77,12 +78,7 @@ TEST(Pcx, DecodesVariants) {
       {"version 2.8 without a palette uses the EGA colours",
        Cat(PcxHeader(1, 4, 2, 1, 1, 1, {}, 3), {0x1e}), "0000AA FFFF55 / "},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Picture p = DecodePcx(c.file, "x.pcx");
-    EXPECT_EQ(Pixels(p), c.pixels);
-    EXPECT_FALSE(p.HasAlpha());
-  }
+  ExpectEachDecodes(DecodePcx, cases, "x.pcx");
 }
 
 TEST(Pcx, FourPlanesCarryAlpha) {

@@ -14,6 +14,7 @@ using namespace std::string_literals;
 
 using testing::BytesOf;
 using testing::DecodeError;
+using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
 using testing::Pixels;
 
@@ -37,12 +38,7 @@ TEST(PortableMap, DecodesVariants) {
       {"P6", std::string("P6 2 1 255 ") + "\x01\x02\x03\x04\x05\x06", "010203 040506 / "},
       {"P6 maxval 1000, 16 bits", "P6 1 1 1000\n\x03\xe8\x01\xf4\x00\x00"s, "FF8000 / "},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Picture p = DecodePortableMap(BytesOf(c.file), "x.ppm");
-    EXPECT_EQ(Pixels(p), c.pixels);
-    EXPECT_FALSE(p.HasAlpha());
-  }
+  ExpectEachDecodes(DecodePortableMap, cases, "x.ppm");
 }
 
 TEST(PortableMap, RejectsBadFiles) {

@@ -13,6 +13,7 @@ namespace {
 using testing::Bytes;
 using testing::Cat;
 using testing::DecodeError;
+using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
 using testing::Pixels;
 using testing::PutBE16;
@@ -80,12 +81,7 @@ TEST(Rla, DecodesVariants) {
        "444444 444444 / ",
        {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Picture p = DecodeRla(c.file, "x.rla");
-    EXPECT_EQ(Pixels(p), c.pixels);
-    EXPECT_EQ(p.alpha, c.alpha);
-  }
+  ExpectEachDecodes(DecodeRla, cases, "x.rla");
 }
 
 TEST(Rla, RejectsBadFiles) {

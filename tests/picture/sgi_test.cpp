@@ -12,6 +12,7 @@ namespace {
 
 using testing::Bytes;
 using testing::DecodeError;
+using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
 using testing::Pixels;
 using testing::PutBE16;
@@ -92,12 +93,7 @@ TEST(Sgi, DecodesVariants) {
        "FFFFFF FFFFFF / ",
        {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Picture p = DecodeSgi(c.file, "x.sgi");
-    EXPECT_EQ(Pixels(p), c.pixels);
-    EXPECT_EQ(p.alpha, c.alpha);
-  }
+  ExpectEachDecodes(DecodeSgi, cases, "x.sgi");
 }
 
 TEST(Sgi, RejectsBadFiles) {

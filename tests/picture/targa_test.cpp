@@ -15,6 +15,7 @@ namespace {
 using testing::Bytes;
 using testing::Cat;
 using testing::DecodeError;
+using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
 using testing::Pixels;
 
@@ -115,13 +116,7 @@ TEST(Targa, DecodesVariants) {
        "404040 404040 / ",
        {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Picture p = DecodeTarga(c.file, "x.tga");
-    EXPECT_EQ(Pixels(p), c.pixels);
-    EXPECT_EQ(p.alpha, c.alpha);
-    EXPECT_EQ(p.format, "Truevision");
-  }
+  ExpectEachDecodes(DecodeTarga, cases, "x.tga", "Truevision");
 }
 
 TEST(Targa, RejectsBadFiles) {
