@@ -85,6 +85,15 @@ inline std::string DecodeError(DecodeFunction decode, const Bytes& file,
   return ErrorText([&] { decode(file, path); });
 }
 
+// One row of a table of decoding cases: rows top-down as Pixels() writes them, and the alpha
+// bytes (none for an opaque picture).
+struct DecodeCase {
+  const char* name;
+  Bytes file;
+  const char* pixels;
+  Bytes alpha;
+};
+
 // Each case (a name, a file as bytes or text, the Pixels() it gives and, where the case has one,
 // its alpha; without one the picture must have none) must decode to just that.
 template <class Cases>

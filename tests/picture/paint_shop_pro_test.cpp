@@ -13,6 +13,7 @@ namespace tilora {
 namespace {
 
 using testing::Bytes;
+using testing::DecodeCase;
 using testing::DecodeError;
 using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
@@ -148,12 +149,7 @@ TEST(PaintShopPro, DecodesTheFirstRasterLayer) {
     SCOPED_TRACE(major);
     PspBuilder f{major};
     const char* rgb = "010509 02060A / 03070B 04080C / ";
-    const struct {
-      const char* name;
-      Bytes file;
-      const char* pixels;
-      Bytes alpha;
-    } cases[] = {
+    const DecodeCase cases[] = {
         {"uncompressed",
          f.File({f.Attributes(2, 2, kNone, 24),
                  f.LayerStart({f.Layer(0, 0, 2, 2, RgbChannels(f, kNone))})}),

@@ -12,6 +12,7 @@ namespace {
 
 using testing::Bytes;
 using testing::Cat;
+using testing::DecodeCase;
 using testing::DecodeError;
 using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
@@ -51,12 +52,7 @@ TEST(Rla, DecodesVariants) {
   // 0x01 v: a run of two; 0xfe a b: two literal bytes.
   const Bytes run10 = Channel({0x01, 0x10});
   const Bytes lit = Channel({0xfe, 0x20, 0x30});
-  const struct {
-    const char* name;
-    Bytes file;
-    const char* pixels;
-    Bytes alpha;
-  } cases[] = {
+  const DecodeCase cases[] = {
       {"8-bit RGB, bottom row first",
        RlaFile(2, 2, 3, 0, 8, {Cat({run10, lit, run10}), Cat({lit, lit, lit})}),
        "202020 303030 / 102010 103010 / ",

@@ -11,6 +11,7 @@ namespace tilora {
 namespace {
 
 using testing::Bytes;
+using testing::DecodeCase;
 using testing::DecodeError;
 using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
@@ -53,12 +54,7 @@ Bytes SgiRle(int bpc, int width, int height, int depth, const std::vector<Bytes>
 }
 
 TEST(Sgi, DecodesVariants) {
-  const struct {
-    const char* name;
-    Bytes file;
-    const char* pixels;
-    Bytes alpha;
-  } cases[] = {
+  const DecodeCase cases[] = {
       {"verbatim RGB, planes, bottom-up",
        SgiFile(0, 1, 3, 2, 2, 3, {1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24}),
        "030D17 040E18 / 010B15 020C16 / ",

@@ -14,6 +14,7 @@ namespace {
 
 using testing::Bytes;
 using testing::Cat;
+using testing::DecodeCase;
 using testing::DecodeError;
 using testing::ExpectEachDecodes;
 using testing::ExpectEachRejected;
@@ -55,15 +56,8 @@ Bytes WithExtension(Bytes file, uint8_t attributesType) {
   return Cat(file, footer);
 }
 
-struct Case {
-  const char* name;
-  Bytes file;
-  const char* pixels;  // rows top-down, RRGGBB
-  std::vector<uint8_t> alpha;
-};
-
 TEST(Targa, DecodesVariants) {
-  const Case cases[] = {
+  const DecodeCase cases[] = {
       {"true colour 24, bottom-up",
        Cat(TgaHeader(2, 2, 2, 24, 0), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
        "090807 0C0B0A / 030201 060504 / ",
