@@ -13,7 +13,7 @@ using testing::BmpSpec;
 using testing::EncodeBmp;
 using testing::EncodePng;
 using testing::ErrorText;
-using testing::PngSpec;
+using testing::PngLayout;
 using testing::U16;
 using testing::U32;
 
@@ -91,7 +91,7 @@ TEST(IconTest, ThirtyTwoBitEntriesUseTheirAlphaOrElseTheMask) {
 }
 
 TEST(IconTest, PicksTheLargestThenDeepestEntry) {
-  PngSpec png;
+  PngLayout png;
   png.width = png.height = 6;
   png.colorType = 6;
   BmpSpec deep;

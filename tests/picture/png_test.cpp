@@ -12,8 +12,8 @@ using testing::ErrorText;
 
 using testing::EncodePng;
 using testing::Expected8;
+using testing::PngLayout;
 using testing::PngSample;
-using testing::PngSpec;
 
 std::vector<uint8_t> Palette(int entries) {
   std::vector<uint8_t> p;
@@ -24,7 +24,7 @@ std::vector<uint8_t> Palette(int entries) {
 }
 
 // The colour and coverage the decoder must give for (x, y).
-std::pair<Color, uint8_t> ExpectedPixel(const PngSpec& s, int x, int y) {
+std::pair<Color, uint8_t> ExpectedPixel(const PngLayout& s, int x, int y) {
   auto e = [&](int c) { return Expected8(s, PngSample(s, x, y, c)); };
   switch (s.colorType) {
     case 0:
@@ -50,7 +50,7 @@ TEST(PngTest, EveryColourTypeDepthAndInterlace) {
   for (int t = 0; t < 5; ++t) {
     for (int d = 1; d < counts[t]; ++d) {
       for (bool interlaced : {false, true}) {
-        PngSpec s;
+        PngLayout s;
         s.colorType = depths[t][0];
         s.depth = depths[t][d];
         s.interlaced = interlaced;
@@ -80,11 +80,11 @@ TEST(PngTest, EveryColourTypeDepthAndInterlace) {
 TEST(PngTest, SingleColourTransparencyGivesAKeyColour) {
   struct Case {
     const char* what;
-    PngSpec spec;
+    PngLayout layout;
     std::optional<Color> key;
   };
-  auto spec = [](int type, int depth, std::vector<uint8_t> trns, int paletteSize = 0) {
-    PngSpec s;
+  auto layout = [](int type, int depth, std::vector<uint8_t> trns, int paletteSize = 0) {
+    PngLayout s;
     s.colorType = type;
     s.depth = depth;
     s.trns = std::move(trns);
@@ -94,27 +94,27 @@ TEST(PngTest, SingleColourTransparencyGivesAKeyColour) {
   const std::vector<uint8_t> pal = Palette(19);
   auto palColor = [&](int i) { return Color(pal[3 * i], pal[3 * i + 1], pal[3 * i + 2]); };
   Case cases[] = {
-      {"grey 8", spec(0, 8, {0, 20}), Color(20, 20, 20)},
-      {"grey 2", spec(0, 2, {0, 1}), Color(85, 85, 85)},
-      {"rgb 8", spec(2, 8, {0, 1, 0, 2, 0, 3}), Color(1, 2, 3)},
-      {"rgb 16", spec(2, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x01}), Color(0x12, 0xAB, 0xFF)},
-      {"palette, one clear entry", spec(3, 8, {255, 255, 0, 255}, 19), palColor(2)},
-      {"palette, one partial entry", spec(3, 8, {255, 128}, 19), clBlack},
-      {"palette, two clear entries", spec(3, 8, {0, 255, 0}, 19), std::nullopt},
-      {"palette, clear and partial", spec(3, 8, {0, 100}, 19), std::nullopt},
-      {"palette, all listed opaque", spec(3, 8, {255, 255, 255}, 19), std::nullopt},
+      {"grey 8", layout(0, 8, {0, 20}), Color(20, 20, 20)},
+      {"grey 2", layout(0, 2, {0, 1}), Color(85, 85, 85)},
+      {"rgb 8", layout(2, 8, {0, 1, 0, 2, 0, 3}), Color(1, 2, 3)},
+      {"rgb 16", layout(2, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x01}), Color(0x12, 0xAB, 0xFF)},
+      {"palette, one clear entry", layout(3, 8, {255, 255, 0, 255}, 19), palColor(2)},
+      {"palette, one partial entry", layout(3, 8, {255, 128}, 19), clBlack},
+      {"palette, two clear entries", layout(3, 8, {0, 255, 0}, 19), std::nullopt},
+      {"palette, clear and partial", layout(3, 8, {0, 100}, 19), std::nullopt},
+      {"palette, all listed opaque", layout(3, 8, {255, 255, 255}, 19), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Picture p = DecodePng(EncodePng(c.spec), "");
+    Picture p = DecodePng(EncodePng(c.layout), "");
     EXPECT_EQ(p.keyColor, c.key);
     ASSERT_TRUE(p.HasAlpha());
     // The tRNS also reaches the alpha channel: pixels of the key colour are clear.
     for (int y = 0; y < p.Height(); ++y) {
       for (int x = 0; x < p.Width(); ++x) {
         uint8_t a = p.alpha[size_t(y * p.Width() + x)];
-        if (c.spec.colorType == 3) {
-          ASSERT_EQ(a, ExpectedPixel(c.spec, x, y).second);
+        if (c.layout.colorType == 3) {
+          ASSERT_EQ(a, ExpectedPixel(c.layout, x, y).second);
         } else {
           ASSERT_EQ(a, p.pixels.Pixel(x, y) == *c.key ? 0 : 255) << x << "," << y;
         }
@@ -124,7 +124,7 @@ TEST(PngTest, SingleColourTransparencyGivesAKeyColour) {
 }
 
 TEST(PngTest, BadFilesGiveClearErrors) {
-  PngSpec s;
+  PngLayout s;
   const auto good = EncodePng(s);
   const std::string invalid = "Cannot load image. Invalid or unexpected PNG image format.";
   const std::string truncated = "Cannot load image. PNG file is truncated.";
@@ -139,7 +139,7 @@ TEST(PngTest, BadFilesGiveClearErrors) {
   badCrc[29] ^= 1;  // the IHDR's CRC
   EXPECT_EQ(error(badCrc), invalid);
 
-  PngSpec zero;
+  PngLayout zero;
   zero.width = 0;
   EXPECT_EQ(error(EncodePng(zero)), invalid);
 

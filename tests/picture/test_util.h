@@ -33,7 +33,7 @@ inline std::string ErrorText(const std::function<void()>& f) {
 
 // A minimal PNG writer, so that every colour type, depth and interlace can be tried on
 // pictures whose decoded values are known.
-struct PngSpec {
+struct PngLayout {
   int width = 13, height = 11;
   int colorType = 2;
   int depth = 8;
@@ -58,7 +58,7 @@ inline int Channels(int colorType) {
 }
 
 // The stored sample of channel c at (x, y); any value the depth allows.
-inline unsigned PngSample(const PngSpec& s, int x, int y, int c) {
+inline unsigned PngSample(const PngLayout& s, int x, int y, int c) {
   if (s.depth == 16) return unsigned(x * 4099 + y * 7919 + c * 1231 + 77) & 0xFFFF;
   unsigned max = (1u << s.depth) - 1;
   unsigned v = unsigned(x * 7 + y * 13 + c * 5);
@@ -66,7 +66,7 @@ inline unsigned PngSample(const PngSpec& s, int x, int y, int c) {
   return v & max;
 }
 
-inline uint8_t Expected8(const PngSpec& s, unsigned v) {
+inline uint8_t Expected8(const PngLayout& s, unsigned v) {
   if (s.depth == 16) return uint8_t(v >> 8);
   return uint8_t(v * 255 / ((1u << s.depth) - 1));
 }
@@ -82,7 +82,7 @@ inline void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector
   u32(uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
 }
 
-inline std::vector<uint8_t> EncodePng(const PngSpec& s) {
+inline std::vector<uint8_t> EncodePng(const PngLayout& s) {
   const int bitsPerPixel = Channels(s.colorType) * s.depth;
   std::vector<uint8_t> raw;
   auto addPass = [&](int x0, int y0, int dx, int dy) {
