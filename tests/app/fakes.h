@@ -66,6 +66,31 @@ struct FakeDesktop : tilora::Desktop {
   void OpenFile(const QString& path) override { opened << path; }
 };
 
+// The window over fake services, with a scratch folder, made afresh for every test.
+template <typename FormT>
+struct WindowFixture {
+  FakeDialogs* dialogs = nullptr;
+  FakeClipboard* clipboard = nullptr;
+  FakeDesktop* desktop = nullptr;
+  FormT* form = nullptr;
+  QTemporaryDir* dir = nullptr;
+
+  void CreateWindow() {
+    dialogs = new FakeDialogs;
+    clipboard = new FakeClipboard;
+    desktop = new FakeDesktop;
+    form = new FormT(*dialogs, *clipboard, *desktop);
+    dir = new QTemporaryDir;
+  }
+  void DestroyWindow() {
+    delete form;
+    delete dialogs;
+    delete clipboard;
+    delete desktop;
+    delete dir;
+  }
+};
+
 // Pictures for the file list: n small PNG files of distinct colours, and a damaged one.
 inline QStringList MakePictures(const QTemporaryDir& dir, int n, QSize size = QSize(40, 30)) {
   QStringList paths;

@@ -50,14 +50,8 @@ QStringList Items(const QListWidget* list) {
 
 }  // namespace
 
-class TestForm : public QObject {
+class TestForm : public QObject, WindowFixture<Form> {
   Q_OBJECT
-
-  FakeDialogs* dialogs = nullptr;
-  FakeClipboard* clipboard = nullptr;
-  FakeDesktop* desktop = nullptr;
-  Form* form = nullptr;
-  QTemporaryDir* dir = nullptr;
 
   void List(const QStringList& files) {
     dialogs->openAnswers.push_back(files);
@@ -65,20 +59,8 @@ class TestForm : public QObject {
   }
 
  private slots:
-  void init() {
-    dialogs = new FakeDialogs;
-    clipboard = new FakeClipboard;
-    desktop = new FakeDesktop;
-    form = new Form(*dialogs, *clipboard, *desktop);
-    dir = new QTemporaryDir;
-  }
-  void cleanup() {
-    delete form;
-    delete dialogs;
-    delete clipboard;
-    delete desktop;
-    delete dir;
-  }
+  void init() { CreateWindow(); }
+  void cleanup() { DestroyWindow(); }
 
   // Every control at its place with its caption.
   void layout_data() {

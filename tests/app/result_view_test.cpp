@@ -17,14 +17,9 @@
 
 using namespace tilora;
 
-class TestResultView : public QObject {
+class TestResultView : public QObject, WindowFixture<TForm1> {
   Q_OBJECT
 
-  FakeDialogs* dialogs = nullptr;
-  FakeClipboard* clipboard = nullptr;
-  FakeDesktop* desktop = nullptr;
-  TForm1* form = nullptr;
-  QTemporaryDir* dir = nullptr;
   QStringList files;
 
   // Width 800, 3 columns and 7 files: cell 261, three rows.
@@ -46,20 +41,8 @@ class TestResultView : public QObject {
   }
 
  private slots:
-  void init() {
-    dialogs = new FakeDialogs;
-    clipboard = new FakeClipboard;
-    desktop = new FakeDesktop;
-    form = new TForm1(*dialogs, *clipboard, *desktop);
-    dir = new QTemporaryDir;
-  }
-  void cleanup() {
-    delete form;
-    delete dialogs;
-    delete clipboard;
-    delete desktop;
-    delete dir;
-  }
+  void init() { CreateWindow(); }
+  void cleanup() { DestroyWindow(); }
 
   void hitTest_data() {
     QTest::addColumn<QPoint>("click");
