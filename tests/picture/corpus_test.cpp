@@ -1,18 +1,19 @@
 // Every sample picture made by other tools must load with the decoder its extension selects,
-// and match the reference decode where one exists. A family whose decoder is not built yet
-// is skipped, so the test grows as the decoders land.
+// and match the reference decode where one exists. A sample that is missing fails by name:
+// the corpus must never shrink silently.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "picture/decoders/decoders.h"
 #include "picture/picture_loader.h"
 #include "raster/error.h"
 
@@ -74,26 +75,6 @@ struct Rgba {
   std::vector<uint8_t> pixels;
 };
 
-Rgba ReadPam(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  Rgba out;
-  std::string line;
-  int depth = 0;
-  while (std::getline(in, line) && line != "ENDHDR") {
-    std::stringstream s(line);
-    std::string key;
-    s >> key;
-    if (key == "WIDTH") s >> out.width;
-    if (key == "HEIGHT") s >> out.height;
-    if (key == "DEPTH") s >> depth;
-  }
-  if (depth != 4) throw std::runtime_error("unexpected PAM depth in " + path.string());
-  out.pixels.resize(size_t(out.width) * size_t(out.height) * 4);
-  in.read(reinterpret_cast<char*>(out.pixels.data()), std::streamsize(out.pixels.size()));
-  if (!in) throw std::runtime_error("short PAM " + path.string());
-  return out;
-}
-
 Rgba ToRgba(const Picture& p) {
   Rgba out{p.Width(), p.Height(), {}};
   out.pixels.resize(size_t(p.Width()) * size_t(p.Height()) * 4);
@@ -110,41 +91,50 @@ Rgba ToRgba(const Picture& p) {
   return out;
 }
 
+// References are 8-bit RGBA PNG files, read with libpng itself rather than our decoder, so
+// a fault in the decoder under test cannot hide in its own reference.
 Rgba ReadReference(const fs::path& path) {
-  if (path.extension() == ".pam") return ReadPam(path);
-  // The largest references are stored as RGBA PNG files.
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  return ToRgba(DecodePng(bytes, path.string()));
+  if (!in) throw std::runtime_error("missing reference " + path.string());
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    throw std::runtime_error("unreadable reference " + path.string() + ": " + image.message);
+  }
+  image.format = PNG_FORMAT_RGBA;
+  Rgba out{int(image.width), int(image.height), {}};
+  out.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
+    throw std::runtime_error("unreadable reference " + path.string() + ": " + image.message);
+  }
+  return out;
 }
 
 void PrintTo(const Sample& s, std::ostream* os) {
   *os << s.file;
 }
 
-// Samples of a built decoder that it does not read yet. Each is a gap in that decoder, listed
-// so the rest of the corpus keeps guarding main; remove the line when the gap is closed.
-const std::map<std::string, std::string> kKnownGaps = {
+// Samples that are not pictures of their extension's format: they must be refused, with a
+// message, never drawn as something else.
+const std::map<std::string, std::string> kRefused = {
     {"cel/logo_animpro_flc.cel", "an FLC animation under a .cel name"},
     {"fax/g3test_raw_g3.fax", "raw G3 fax data without a TIFF header"},
 };
-
-bool NotBuiltYet(const Error& e) {
-  return std::string(e.what()).find("cannot be read yet") != std::string::npos;
-}
 
 class CorpusTest : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(CorpusTest, LoadsAndMatchesTheReference) {
   const Sample& sample = GetParam();
+  ASSERT_TRUE(fs::is_regular_file(kCorpus / sample.file)) << "missing sample " << sample.file;
+  if (auto refused = kRefused.find(sample.file); refused != kRefused.end()) {
+    EXPECT_THROW(LoadPicture((kCorpus / sample.file).string()), Error) << refused->second;
+    return;
+  }
   Picture picture;
   try {
     picture = LoadPicture((kCorpus / sample.file).string());
   } catch (const Error& e) {
-    if (NotBuiltYet(e)) GTEST_SKIP() << e.what();
-    if (auto gap = kKnownGaps.find(sample.file); gap != kKnownGaps.end()) {
-      GTEST_SKIP() << "known gap, " << gap->second << ": " << e.what();
-    }
     FAIL() << sample.file << ": " << e.what();
   }
   EXPECT_GT(picture.Width(), 0);
@@ -162,13 +152,7 @@ TEST_P(CorpusTest, LoadsAndMatchesTheReference) {
   if (sample.reference.empty() || sample.reference == "none" || sample.reference == "visual") {
     return;
   }
-  Rgba ref;
-  try {
-    ref = ReadReference(kCorpus / "ref" / sample.reference);
-  } catch (const Error& e) {
-    if (NotBuiltYet(e)) GTEST_SKIP() << "reference: " << e.what();
-    throw;
-  }
+  const Rgba ref = ReadReference(kCorpus / "ref" / sample.reference);
   Rgba own = ToRgba(picture);
   ASSERT_EQ(own.width, ref.width) << sample.file;
   ASSERT_EQ(own.height, ref.height) << sample.file;
@@ -203,7 +187,19 @@ std::string NameOf(const ::testing::TestParamInfo<Sample>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, CorpusTest, ::testing::ValuesIn(LoadSamples()), NameOf);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorpusTest);
+
+// The table above instantiates nothing from a lost manifest; this one fails instead.
+TEST(Corpus, ManifestListsSamplesThatAllExist) {
+  const std::vector<Sample> samples = LoadSamples();
+  ASSERT_FALSE(samples.empty()) << "no samples in " << (kCorpus / "MANIFEST.tsv");
+  for (const Sample& s : samples) {
+    EXPECT_TRUE(fs::is_regular_file(kCorpus / s.file)) << "missing sample " << s.file;
+    if (!s.reference.empty() && s.reference != "none" && s.reference != "visual") {
+      EXPECT_TRUE(fs::is_regular_file(kCorpus / "ref" / s.reference))
+          << "missing reference " << s.reference;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tilora
