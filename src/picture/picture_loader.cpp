@@ -130,11 +130,11 @@ std::vector<PictureFormat> MakeFormatList() {
       {"pic", "Autodesk images", "GraphicEx Autodesk", DecodeAutodesk},
       {"pcd", "Kodak Photo-CD images", "GraphicEx Kodak Photo-CD", DecodePhotoCd},
       // Shadowed by the later GIF registration: listed in the filter, never loads a file.
-      {"gif", "CompuServe images", "GraphicEx GIF", nullptr},
+      {"gif", "CompuServe images", "GraphicEx GIF", DecodeGif},
       {"cut", "Dr. Halo images", "GraphicEx Dr. Halo", DecodeDrHalo},
       {"psp", "Paintshop Pro images", "GraphicEx Paintshop Pro", DecodePaintShopPro},
       // Shadowed by the later PNG registration: listed in the filter, never loads a file.
-      {"png", "Portable network graphic images", "GraphicEx PNG", nullptr},
+      {"png", "Portable network graphic images", "GraphicEx PNG", DecodePng},
       {"gif", "GIF Image", "GIFImage", DecodeGif},
       {"png", "Portable Network Graphics", "pngimage", DecodePng},
   };
@@ -161,11 +161,6 @@ Picture LoadPicture(const std::string& path) {
   if (format == nullptr) {
     std::string extension(ExtensionOf(path));
     throw Error(Format("Unknown picture file extension (.%s)", extension.c_str()));
-  }
-  if (format->decode == nullptr) {
-    // Unreachable with the list as registered: a newer registration always wins.
-    throw Error(
-        Format("Cannot load image. %s images cannot be read.", format->decoderName.c_str()));
   }
   std::vector<uint8_t> data = ReadWholeFile(path);
   return format->decode(data, path);

@@ -18,7 +18,7 @@ struct PictureFormat {
   std::string extension;    // lower case, without the dot
   std::string description;  // as the open dialog shows it
   std::string decoderName;  // the kind of graphic, e.g. "JPEG", "GraphicEx Targa"
-  DecodeFunction decode;    // nullptr while the format's decoder is not built
+  DecodeFunction decode;
 };
 
 // The 48 registrations, oldest first.

@@ -51,7 +51,7 @@ std::vector<TapList> BuildTapLists(int n, int m, float scale, const FilterEntry&
       const Extended c = float(Extended(i) / s);
       const int64_t first = int64_t(std::floor(c - w));
       const int64_t last = int64_t(std::ceil(c + w));
-      // The design's room is trunc(2w + 1); the float roundings of w, k and the arguments
+      // A list's room is trunc(2w + 1), but the float roundings of w, k and the arguments
       // can admit one tap more at an end of the window, so the room is widened to the
       // whole window when that is longer.
       const int64_t window = last - first + 1;

@@ -54,9 +54,9 @@ TEST(PictureFormatListTest, HasTheRegistrationsInOrder) {
     EXPECT_EQ(f.description, row.description) << row.number;
     EXPECT_EQ(f.decoderName, row.decoder) << row.number;
   }
-  // Only the two shadowed registrations have no decoder; every extension is lower case.
+  // Every registration has a decoder; every extension is lower case.
   for (size_t i = 0; i < list.size(); ++i) {
-    EXPECT_EQ(list[i].decode == nullptr, i + 1 == 43 || i + 1 == 46) << i + 1;
+    EXPECT_NE(list[i].decode, nullptr) << i + 1;
     for (char c : list[i].extension) EXPECT_FALSE(c >= 'A' && c <= 'Z') << list[i].extension;
   }
 }

@@ -8,8 +8,7 @@
 
 namespace tilora {
 
-// One decoder per format family; each lives in its own file in this folder. A family whose
-// decoder is not built yet is defined in pending_<family>.cpp and fails with a clear message.
+// One decoder per format family; each lives in its own file in this folder.
 Picture DecodeBmp(std::span<const uint8_t> data, const std::string& path);       // bmp rle dib
 Picture DecodeIcon(std::span<const uint8_t> data, const std::string& path);      // ico
 Picture DecodeMetafile(std::span<const uint8_t> data, const std::string& path);  // wmf emf
@@ -28,8 +27,5 @@ Picture DecodeDrHalo(std::span<const uint8_t> data, const std::string& path);  /
 Picture DecodePaintShopPro(std::span<const uint8_t> data, const std::string& path);
 Picture DecodeGif(std::span<const uint8_t> data, const std::string& path);
 Picture DecodePng(std::span<const uint8_t> data, const std::string& path);
-
-// For pending families.
-[[noreturn]] void ThrowNotSupportedYet(const char* formatName);
 
 }  // namespace tilora
