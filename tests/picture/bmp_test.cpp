@@ -10,8 +10,9 @@ namespace {
 
 using testing::ErrorText;
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::EncodeBmp;
+using testing::EncodeDib;
 using testing::kPalette;
 
 std::vector<Color> Row(const Picture& p, int y) {
@@ -23,7 +24,7 @@ std::vector<Color> Row(const Picture& p, int y) {
 const Color c0 = kPalette[0], c1 = kPalette[1], c2 = kPalette[2];
 
 TEST(BmpTest, RowOrderAndPaletteDepths) {
-  BmpSpec s;
+  BmpLayout s;
   s.pixels = {0, 1, 2, 7, /**/ 2, 2, 1, 0};  // index 7 is past the palette: black
   Picture bottomUp = DecodeBmp(EncodeBmp(s), "");
   EXPECT_EQ(Row(bottomUp, 0), (std::vector<Color>{c2, c2, c1, c0}));
@@ -32,7 +33,7 @@ TEST(BmpTest, RowOrderAndPaletteDepths) {
   Picture topDown = DecodeBmp(EncodeBmp(s), "");
   EXPECT_EQ(Row(topDown, 0), (std::vector<Color>{c0, c1, c2, clBlack}));
 
-  BmpSpec one;
+  BmpLayout one;
   one.bitCount = 1;
   one.width = 10;
   one.height = 1;
@@ -40,7 +41,7 @@ TEST(BmpTest, RowOrderAndPaletteDepths) {
   EXPECT_EQ(Row(DecodeBmp(EncodeBmp(one), ""), 0),
             (std::vector<Color>{c1, c0, c1, c1, c0, c0, c0, c0, c0, c1}));
 
-  BmpSpec four;
+  BmpLayout four;
   four.bitCount = 4;
   four.width = 3;
   four.height = 1;
@@ -49,7 +50,7 @@ TEST(BmpTest, RowOrderAndPaletteDepths) {
 }
 
 TEST(BmpTest, EveryHeaderVersion) {
-  BmpSpec s;
+  BmpLayout s;
   s.pixels = {0, 1, 2, 0, 2, 2, 1, 0};
   const std::vector<Color> top = {c2, c2, c1, c0};
   for (uint32_t size : {16u, 40u, 64u, 108u, 124u}) {
@@ -66,7 +67,7 @@ TEST(BmpTest, EveryHeaderVersion) {
 }
 
 TEST(BmpTest, BitFieldsAndAlpha) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 2;
   s.height = 1;
   s.palette.clear();
@@ -79,7 +80,7 @@ TEST(BmpTest, BitFieldsAndAlpha) {
   EXPECT_FALSE(p.HasAlpha());
 
   // A v5 header declaring an alpha mask: the alpha is kept...
-  BmpSpec a;
+  BmpLayout a;
   a.width = 2;
   a.height = 1;
   a.palette.clear();
@@ -101,7 +102,7 @@ TEST(BmpTest, BitFieldsAndAlpha) {
 }
 
 TEST(BmpTest, RunLengthStreamsStayInsideTheirRows) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = 4;
   s.height = 3;
   s.compression = 1;
@@ -117,7 +118,7 @@ TEST(BmpTest, RunLengthStreamsStayInsideTheirRows) {
   EXPECT_EQ(Row(p, 1), (std::vector<Color>{c2, c1, c2, c0}));
   EXPECT_EQ(Row(p, 0), (std::vector<Color>{c0, c0, c0, c0}));  // never reached: entry 0
 
-  BmpSpec four = s;
+  BmpLayout four = s;
   four.bitCount = 4;
   four.compression = 2;
   four.pixels = {5, 0x12, 0, 0, 0, 3, 0x21, 0x20, 0, 1};
@@ -126,10 +127,36 @@ TEST(BmpTest, RunLengthStreamsStayInsideTheirRows) {
   EXPECT_EQ(Row(p4, 1), (std::vector<Color>{c2, c1, c2, c0}));
 
   // A stream that stops before the picture is complete is truncated.
-  BmpSpec cut = s;
+  BmpLayout cut = s;
   cut.pixels = {4, 1, 0, 0, 4, 2};
   EXPECT_EQ(ErrorText([&] { DecodeBmp(EncodeBmp(cut), ""); }),
             "Cannot load image. BMP file is truncated.");
+}
+
+// A packed DIB (the clipboard's form, saved as .dib) decodes as the same bitmap in a file.
+TEST(BmpTest, PackedDibOfEveryCommonDepth) {
+  BmpLayout palette;
+  palette.pixels = {0, 1, 2, 0, 2, 2, 1, 0};
+  BmpLayout rgb;
+  rgb.bitCount = 24;
+  rgb.width = 2;
+  rgb.palette.clear();
+  rgb.pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
+  BmpLayout fields;
+  fields.bitCount = 32;
+  fields.width = 2;
+  fields.compression = 3;  // BI_BITFIELDS: the masks follow the 40-byte header
+  fields.palette.clear();
+  fields.masks = {0x0000ff00, 0x00ff0000, 0xff000000};
+  fields.pixels = {0, 10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0, 100, 110, 120};
+  for (const BmpLayout* s : {&palette, &rgb, &fields}) {
+    const Picture packed = DecodeBmp(EncodeDib(*s), "clip.dib");
+    const Picture file = DecodeBmp(EncodeBmp(*s), "file.bmp");
+    ASSERT_EQ(packed.Width(), file.Width()) << s->bitCount;
+    ASSERT_EQ(packed.Height(), file.Height()) << s->bitCount;
+    for (int y = 0; y < file.Height(); ++y) EXPECT_EQ(Row(packed, y), Row(file, y)) << s->bitCount;
+  }
+  EXPECT_EQ(DecodeBmp(EncodeDib(fields), "").pixels.Pixel(0, 1), Color(10, 20, 30));
 }
 
 TEST(BmpTest, BadFilesGiveClearErrors) {
@@ -138,36 +165,40 @@ TEST(BmpTest, BadFilesGiveClearErrors) {
   auto error = [](const std::vector<uint8_t>& bytes) {
     return ErrorText([&] { DecodeBmp(bytes, ""); });
   };
-  BmpSpec good;
+  BmpLayout good;
   good.pixels.assign(8, 1);
   const auto file = EncodeBmp(good);
 
   EXPECT_EQ(error({}), truncated);
   EXPECT_EQ(error({'B', 'M', 0, 0}), truncated);
   EXPECT_EQ(error(std::vector<uint8_t>(100, 'x')), invalid);
+  std::vector<uint8_t> noise(300);
+  uint32_t seed = 7;
+  for (uint8_t& b : noise) b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+  EXPECT_EQ(error(noise), invalid);
   EXPECT_EQ(error(std::vector<uint8_t>(file.begin(), file.end() - 5)), truncated);
   EXPECT_EQ(error(std::vector<uint8_t>(file.begin(), file.begin() + 30)), truncated);
 
   struct Case {
     const char* what;
-    void (*change)(BmpSpec&);
+    void (*change)(BmpLayout&);
     std::string message;
   } cases[] = {
-      {"zero width", [](BmpSpec& s) { s.width = 0; }, invalid},
-      {"zero height", [](BmpSpec& s) { s.height = 0; }, invalid},
-      {"3 bits", [](BmpSpec& s) { s.bitCount = 3; }, invalid},
-      {"RLE8 at 4 bits", [](BmpSpec& s) { s.bitCount = 4, s.compression = 1; }, invalid},
-      {"unknown compression", [](BmpSpec& s) { s.compression = 9; }, invalid},
+      {"zero width", [](BmpLayout& s) { s.width = 0; }, invalid},
+      {"zero height", [](BmpLayout& s) { s.height = 0; }, invalid},
+      {"3 bits", [](BmpLayout& s) { s.bitCount = 3; }, invalid},
+      {"RLE8 at 4 bits", [](BmpLayout& s) { s.bitCount = 4, s.compression = 1; }, invalid},
+      {"unknown compression", [](BmpLayout& s) { s.compression = 9; }, invalid},
       // 20000 x 20000 is under the pixel limit but the file holds 8 bytes of pixels: refused
       // before the picture is allocated.
-      {"short pixel data", [](BmpSpec& s) { s.width = s.height = 20000; }, truncated},
+      {"short pixel data", [](BmpLayout& s) { s.width = s.height = 20000; }, truncated},
   };
   for (const Case& c : cases) {
-    BmpSpec s = good;
+    BmpLayout s = good;
     c.change(s);
     EXPECT_EQ(error(EncodeBmp(s)), c.message) << c.what;
   }
-  BmpSpec huge = good;
+  BmpLayout huge = good;
   huge.width = huge.height = 70000;
   EXPECT_EQ(error(EncodeBmp(huge)).rfind("Picture too large", 0), 0u);
 }

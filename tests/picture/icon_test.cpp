@@ -9,7 +9,7 @@
 namespace tilora {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpLayout;
 using testing::EncodeBmp;
 using testing::EncodePng;
 using testing::ErrorText;
@@ -18,7 +18,7 @@ using testing::U16;
 using testing::U32;
 
 // An icon entry stored as a bitmap: the info header counts colour and mask rows.
-std::vector<uint8_t> IconBitmap(BmpSpec s, const std::vector<uint8_t>& andMask) {
+std::vector<uint8_t> IconBitmap(BmpLayout s, const std::vector<uint8_t>& andMask) {
   s.pixels.insert(s.pixels.end(), andMask.begin(), andMask.end());
   std::vector<uint8_t> file = EncodeBmp(s);
   std::vector<uint8_t> dib(file.begin() + 14, file.end());
@@ -44,8 +44,8 @@ std::vector<uint8_t> EncodeIcon(const std::vector<std::vector<uint8_t>>& entries
   return out;
 }
 
-BmpSpec Paletted(int size) {
-  BmpSpec s;
+BmpLayout Paletted(int size) {
+  BmpLayout s;
   s.width = s.height = size;
   s.bitCount = 8;
   s.pixels.assign(size_t(((size + 3) / 4) * 4 * size), 1);
@@ -75,7 +75,7 @@ TEST(IconTest, TheAndMaskBecomesTransparency) {
 }
 
 TEST(IconTest, ThirtyTwoBitEntriesUseTheirAlphaOrElseTheMask) {
-  BmpSpec s;
+  BmpLayout s;
   s.width = s.height = 2;
   s.bitCount = 32;
   s.palette.clear();
@@ -94,7 +94,7 @@ TEST(IconTest, PicksTheLargestThenDeepestEntry) {
   PngLayout png;
   png.width = png.height = 6;
   png.colorType = 6;
-  BmpSpec deep;
+  BmpLayout deep;
   deep.width = deep.height = 6;
   deep.bitCount = 24;
   deep.palette.clear();

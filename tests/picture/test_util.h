@@ -151,7 +151,7 @@ inline void U32(std::vector<uint8_t>& v, uint32_t x) {
 inline constexpr Color kPalette[] = {Color(10, 20, 30), Color(200, 100, 50), Color(0, 255, 0)};
 
 // A bitmap file with a 40-byte (or, with alphaMask, 124-byte) header.
-struct BmpSpec {
+struct BmpLayout {
   int32_t width = 4, height = 2;
   unsigned bitCount = 8;
   uint32_t compression = 0;
@@ -162,7 +162,8 @@ struct BmpSpec {
   std::vector<uint8_t> pixels;  // as stored
 };
 
-inline std::vector<uint8_t> EncodeBmp(const BmpSpec& s) {
+// The info header, its masks and colour table, then the pixels: a packed DIB.
+inline std::vector<uint8_t> EncodeDib(const BmpLayout& s) {
   std::vector<uint8_t> dib;
   const bool v4 = s.headerSize == 108 || s.headerSize == 124;
   U32(dib, s.headerSize);
@@ -183,12 +184,18 @@ inline std::vector<uint8_t> EncodeBmp(const BmpSpec& s) {
     for (uint32_t m : s.masks) U32(dib, m);
   }
   for (Color c : s.palette) dib.insert(dib.end(), {c.b, c.g, c.r, 0});
+  dib.insert(dib.end(), s.pixels.begin(), s.pixels.end());
+  return dib;
+}
+
+// The same behind a "BM" file header.
+inline std::vector<uint8_t> EncodeBmp(const BmpLayout& s) {
+  const std::vector<uint8_t> dib = EncodeDib(s);
   std::vector<uint8_t> file = {'B', 'M'};
-  U32(file, uint32_t(14 + dib.size() + s.pixels.size()));
-  U32(file, 0);
   U32(file, uint32_t(14 + dib.size()));
+  U32(file, 0);
+  U32(file, uint32_t(14 + dib.size() - s.pixels.size()));
   file.insert(file.end(), dib.begin(), dib.end());
-  file.insert(file.end(), s.pixels.begin(), s.pixels.end());
   return file;
 }
 

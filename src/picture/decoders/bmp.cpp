@@ -334,11 +334,30 @@ Picture DecodeDib(std::span<const uint8_t> dib, std::optional<size_t> pixelOffse
   return picture;
 }
 
+namespace {
+
+// A packed DIB, as the clipboard stores a bitmap and some programs save it as .dib: the
+// info header at offset 0, no "BM" file header, the pixels right after the colour table.
+// Its header size and a plane count of 1 tell it from other bytes.
+bool IsPackedDib(std::span<const uint8_t> data) {
+  if (data.size() < 16) return false;
+  const uint32_t size = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                        uint32_t(data[3]) << 24;
+  const size_t planesAt = size == 12 ? 8 : 12;
+  const bool knownSize = size == 12 || (size >= 16 && size <= 64) || size == 108 || size == 124;
+  return knownSize && data[planesAt] == 1 && data[planesAt + 1] == 0;
+}
+
+}  // namespace
+
 Picture DecodeBmp(std::span<const uint8_t> data, const std::string&) {
   ByteReader r(data, kFormat);
   if (r.Size() < 2) ThrowTruncatedImage(kFormat);
-  if (r.U8() != 'B' || r.U8() != 'M') r.Invalid();
-  r.Skip(8);  // file size (often wrong), reserved
+  if (data[0] != 'B' || data[1] != 'M') {
+    if (IsPackedDib(data)) return DecodeDib(data, std::nullopt, DibSource::kBitmapFile);
+    r.Invalid();
+  }
+  r.Skip(10);  // "BM", file size (often wrong), reserved
   uint32_t offBits = r.U32LE();
   std::span<const uint8_t> dib = data.subspan(14);
   std::optional<size_t> pixelOffset;
