@@ -151,9 +151,6 @@ void PreviewPanel::OpenWindow() {
   auto* window = new PreviewWindow(full_, fullSize_, this->window());
   window->setAttribute(Qt::WA_DeleteOnClose);
   window_ = window;
-  connect(window, &QObject::destroyed, this, [this, window] {
-    if (window_ == window) window_ = nullptr;
-  });
   window->show();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -71,7 +72,7 @@ class PreviewPanel : public QWidget {
   QString path_;
   QImage full_;
   QSize fullSize_;
-  QDialog* window_ = nullptr;
+  QPointer<QDialog> window_;  // cleared by Qt when the window closes and deletes itself
   bool loading_ = false;
   std::shared_ptr<std::atomic<int>> generation_;
 };

@@ -46,6 +46,7 @@ void Bitmap::Fill(const Rect& r, Color c) {
 
 bool operator==(const Bitmap& a, const Bitmap& b) {
   if (a.width_ != b.width_ || a.height_ != b.height_) return false;
+  if (a.width_ == 0) return true;  // no rows to compare, and no pointers to hand memcmp
   for (int y = 0; y < a.height_; ++y) {
     if (std::memcmp(a.Row(y), b.Row(y), size_t(a.width_) * 3) != 0) return false;
   }

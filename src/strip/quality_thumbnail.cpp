@@ -34,7 +34,7 @@ void QualityThumbnail(Picture& picture, const Rect& rect) {
   if (resampleAlpha) alpha.assign(size_t(width) * size_t(height), 255);
   const int keepW = std::min(width, source.Width());
   const int keepH = std::min(height, source.Height());
-  for (int y = 0; y < keepH; ++y) {
+  for (int y = 0; y < keepH && keepW > 0; ++y) {
     std::memcpy(thumb.Row(y), source.Row(y), size_t(keepW) * 3);
     if (resampleAlpha) {
       std::memcpy(alpha.data() + size_t(y) * size_t(width),

@@ -21,8 +21,8 @@ struct MemorySource {
 
 int ReadFromMemory(GifFileType* gif, GifByteType* out, int length) {
   auto* src = static_cast<MemorySource*>(gif->UserData);
-  if (length <= 0) return 0;
-  size_t n = std::min(size_t(length), src->data.size() - src->pos);
+  size_t n = std::min(size_t(std::max(length, 0)), src->data.size() - src->pos);
+  if (n == 0) return 0;  // memcpy wants real pointers even for nothing
   std::memcpy(out, src->data.data() + src->pos, n);
   src->pos += n;
   return int(n);
