@@ -2,18 +2,27 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+
+#include "picture/picture_folder.h"
 
 namespace tilora {
 
 const char* const kCliHelp =
     "Usage: tilora-cli -o OUT [options] FILE...\n"
-    "Makes a strip of thumbnails of the picture FILEs and saves it as OUT. The format follows\n"
-    "OUT's extension: .jpg, .gif, .png or .bmp (the first four characters, any case); any\n"
-    "other extension is written as JPEG.\n"
+    "Makes a strip of thumbnails of the picture FILEs and saves it as OUT. A FILE that is a\n"
+    "folder stands for the pictures directly inside it, in natural order (img2 before img10).\n"
+    "The format follows OUT's extension: .jpg, .gif, .png or .bmp (the first four characters,\n"
+    "any case), or .webp (lossy WebP); any other extension is written as JPEG.\n"
     "\n"
     "Options (defaults are the window's):\n"
     "  -o, --output OUT              the strip picture to write (required)\n"
+    "      --files-from LIST         also take the names in LIST, one a line, after the FILEs\n"
+    "                                ('-' reads them from standard input)\n"
     "  -w, --width N                 strip width in pixels, 200 to 2000 (800)\n"
     "  -c, --cols N                  thumbnail columns, 1 to 12 (3)\n"
     "      --background KIND         color, graphic or transparent (color)\n"
@@ -113,6 +122,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
     StripSettings& s = o.settings;
     if (arg == "-o" || arg == "--output") {
       o.output = value();
+    } else if (arg == "--files-from") {
+      o.fileLists.push_back(value());
+      if (o.fileLists.back().empty()) throw UsageError("--files-from needs a file name");
     } else if (arg == "-w" || arg == "--width") {
       o.width = std::clamp(ParseInt(arg, value()), 200, 2000);
     } else if (arg == "-c" || arg == "--cols") {
@@ -218,8 +230,69 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
   }
   if (o.help || o.version) return o;
   if (o.output.empty()) throw UsageError("no output file: give -o OUT");
-  if (o.files.empty()) throw UsageError("no picture files given");
+  if (o.files.empty() && o.fileLists.empty()) throw UsageError("no picture files given");
   return o;
+}
+
+namespace {
+
+void AddPicture(const std::string& name, std::vector<std::string>& out) {
+  std::error_code error;
+  if (std::filesystem::is_directory(name, error)) {
+    std::vector<std::string> inside = PicturesInFolder(name);
+    out.insert(out.end(), std::make_move_iterator(inside.begin()),
+               std::make_move_iterator(inside.end()));
+  } else {
+    out.push_back(name);  // checked when the builder reaches it, as the window does
+  }
+}
+
+void AddListedPictures(std::FILE* list, const std::string& listName,
+                       std::vector<std::string>& out) {
+  std::string line;
+  int c;
+  auto flush = [&] {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) AddPicture(line, out);
+    line.clear();
+  };
+  while ((c = std::fgetc(list)) != EOF) {
+    if (c == '\n') {
+      flush();
+    } else {
+      line += char(c);
+    }
+  }
+  flush();
+  if (std::ferror(list)) {
+    throw UsageError("--files-from " + listName + ": " + std::strerror(errno));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CollectPictureFiles(const CliOptions& options, std::FILE* standardInput) {
+  std::vector<std::string> files;
+  for (const std::string& name : options.files) AddPicture(name, files);
+  for (const std::string& listName : options.fileLists) {
+    if (listName == "-") {
+      AddListedPictures(standardInput, "-", files);
+      continue;
+    }
+    std::FILE* list = std::fopen(listName.c_str(), "rb");
+    if (list == nullptr) {
+      throw UsageError("--files-from " + listName + ": " + std::strerror(errno));
+    }
+    try {
+      AddListedPictures(list, listName, files);
+    } catch (...) {
+      std::fclose(list);
+      throw;
+    }
+    std::fclose(list);
+  }
+  if (files.empty()) throw UsageError("no picture files given (the folders hold no pictures)");
+  return files;
 }
 
 }  // namespace tilora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,7 +13,10 @@ namespace tilora {
 
 struct CliOptions {
   std::string output;
+  // FILE arguments as given: pictures, or folders whose pictures are taken.
   std::vector<std::string> files;
+  // --files-from LIST, in order: files of names, one a line; "-" is standard input.
+  std::vector<std::string> fileLists;
   int width = 800;
   int cols = 3;
   StripSettings settings;
@@ -31,6 +35,13 @@ class UsageError : public std::runtime_error {
 // take. Width and columns are clamped to the window's ranges (200..2000, 1..12), the frame
 // width to 0..5, as the window's fields clamp them when left.
 CliOptions ParseCliOptions(const std::vector<std::string>& args);
+
+// The pictures of the strip, in order: the FILE arguments, then the names of each list. A
+// folder, given or listed, stands for the pictures directly inside it in natural order
+// (PicturesInFolder). In a list, empty lines are passed over and a line's final "\r" is
+// dropped. Throws UsageError when a list cannot be read or nothing is left, and Error when a
+// folder cannot be read.
+std::vector<std::string> CollectPictureFiles(const CliOptions& options, std::FILE* standardInput);
 
 extern const char* const kCliHelp;
 

@@ -57,8 +57,8 @@ void PrintError(std::FILE* err, const std::string& message) {
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
-           bool showProgress) {
+int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool showProgress,
+           std::FILE* in) {
   CliOptions options;
   try {
     options = ParseCliOptions(args);
@@ -73,6 +73,16 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
   if (options.version) {
     std::fprintf(out, "tilora-cli %s\n", TILORA_VERSION);
     return kCliOk;
+  }
+
+  try {
+    options.files = CollectPictureFiles(options, in);
+  } catch (const UsageError& e) {
+    std::fprintf(err, "tilora-cli: %s\nTry 'tilora-cli --help' for more information.\n", e.what());
+    return kCliUsage;
+  } catch (const std::exception& e) {
+    PrintError(err, e.what());
+    return kCliNothingWritten;
   }
 
   CliHost host(options, err, showProgress);

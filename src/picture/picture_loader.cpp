@@ -137,6 +137,12 @@ std::vector<PictureFormat> MakeFormatList() {
       {"png", "Portable network graphic images", "GraphicEx PNG", DecodePng},
       {"gif", "GIF Image", "GIFImage", DecodeGif},
       {"png", "Portable Network Graphics", "pngimage", DecodePng},
+      // Today's formats, after the 48 above so that those keep their places and lookups.
+      {"heic", "HEIF images", "libheif", DecodeHeif},
+      {"heif", "HEIF images", "libheif", DecodeHeif},
+      {"avif", "AVIF images", "libheif", DecodeAvif},
+      {"webp", "WebP images", "libwebp", DecodeWebp},
+      {"jxl", "JPEG XL images", "libjxl", DecodeJxl},
   };
 }
 

@@ -21,7 +21,8 @@ struct PictureFormat {
   DecodeFunction decode;
 };
 
-// The 48 registrations, oldest first.
+// The 48 registrations of the classic formats, then HEIF, AVIF, WebP and JPEG XL; oldest
+// first.
 const std::vector<PictureFormat>& PictureFormatList();
 
 // The decoder for a file name by its extension (after the last "/"), newest registration

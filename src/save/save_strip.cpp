@@ -15,8 +15,11 @@ SaveFormat SaveFormatFor(const std::string& path) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
     return SaveFormat::Jpeg;
   }
-  std::string key = path.substr(dot, 4);
-  for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+  std::string extension = path.substr(dot);
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  // The whole extension, not its first four characters: ".web" or ".webm" stay JPEG.
+  if (extension == ".webp") return SaveFormat::Webp;
+  const std::string key = extension.substr(0, 4);
   if (key == ".gif") return SaveFormat::Gif;
   if (key == ".png") return SaveFormat::Png;
   if (key == ".bmp") return SaveFormat::Bmp;
@@ -39,6 +42,9 @@ void SaveStripAs(const std::string& path, const Bitmap& strip, bool transparent)
     }
     case SaveFormat::Jpeg:
       WriteJpeg(out, strip);
+      break;
+    case SaveFormat::Webp:
+      WriteWebp(out, strip);
       break;
   }
   out.Commit();

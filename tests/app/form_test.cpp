@@ -277,8 +277,8 @@ class TestForm : public QObject, WindowFixture<Form> {
     List({"/a/one.jpg", "/a/two.png", "/a/three.gif"});
     QCOMPARE(form->ListBox1->count(), 6);
     QCOMPARE(form->Label3->text(), QString("Files listed = 6"));
-    // The dialog got the filter built from the format list, 2,218 characters.
-    QCOMPARE(dialogs->openStates.first().filter.size(), 2218);
+    // The dialog got the filter built from the format list, 2,427 characters.
+    QCOMPARE(dialogs->openStates.first().filter.size(), 2427);
     QCOMPARE(dialogs->openStates.first().filter, QString::fromStdString(PictureFilterText()));
     // and offers the name it returned last.
     QCOMPARE(dialogs->openStates.last().fileName, QString("/a/one.jpg"));

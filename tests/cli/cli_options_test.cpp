@@ -101,6 +101,14 @@ TEST(CliOptions, RangesAreClampedAsTheWindowClampsThem) {
   }
 }
 
+TEST(CliOptions, FileListsAreKeptInOrderAndMayStandAlone) {
+  const CliOptions o = Parse({"--files-from", "a.txt", "-o", "s.png", "x.jpg", "--files-from=-"});
+  EXPECT_EQ(o.fileLists, (std::vector<std::string>{"a.txt", "-"}));
+  EXPECT_EQ(o.files, (std::vector<std::string>{"x.jpg"}));
+  // A list alone is enough: its names are the pictures.
+  EXPECT_NO_THROW(Parse({"-o", "s.png", "--files-from", "names.txt"}));
+}
+
 TEST(CliOptions, UsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {},                                       // nothing
@@ -115,6 +123,8 @@ TEST(CliOptions, UsageErrors) {
       {"-o", "x.png", "--seed", "-1", "a"},
       {"-o", "x.png", "--quality=yes", "a"},
       {"-o", "x.png", "--colour", "a"},
+      {"-o", "x.png", "--files-from"},      // missing list
+      {"-o", "x.png", "--files-from", ""},  // an empty name is no list
   };
   for (const auto& args : bad)
     EXPECT_THROW(Parse(args), UsageError) << ::testing::PrintToString(args);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -29,10 +31,14 @@ std::string ReadAll(std::FILE* f) {
   return s;
 }
 
-CliRun Cli(std::vector<std::string> args) {
+CliRun Cli(std::vector<std::string> args, const std::string& standardInput = "") {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
-  int status = RunCli(args, out, err, false);
+  std::FILE* in = std::tmpfile();
+  std::fwrite(standardInput.data(), 1, standardInput.size(), in);
+  std::rewind(in);
+  int status = RunCli(args, out, err, false, in);
+  std::fclose(in);
   return {status, ReadAll(out), ReadAll(err)};
 }
 
@@ -109,6 +115,112 @@ TEST_F(RunCliTest, NothingWrittenAndUsageErrors) {
   r = Cli({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("Usage: tilora-cli -o OUT [options] FILE..."), std::string::npos);
+}
+
+// The href of every area line of a map file, in order.
+std::vector<std::string> Hrefs(const std::string& map) {
+  std::vector<std::string> hrefs;
+  for (size_t at = map.find("href=\""); at != std::string::npos; at = map.find("href=\"", at + 1)) {
+    const size_t start = at + 6;
+    hrefs.push_back(map.substr(start, map.find('"', start) - start));
+  }
+  return hrefs;
+}
+
+TEST_F(RunCliTest, AFolderStandsForItsPicturesInNaturalOrder) {
+  PictureFolder photos("cli-photos");
+  for (const char* name : {"img10.png", "IMG2.png", "img1.png"}) {
+    photos.Png(name, 40, 30, QColor(10, 200, 10));
+  }
+  photos.Raw("notes.txt", "not a picture");
+  photos.Raw(".hidden.png", "not listed");
+  const std::string out = folder_.Path("folder.png");
+  // A folder between files keeps its place; given with the trailing "/" a shell completes.
+  CliRun r = Cli({"-o", out, "--map", files_[0], photos.Path(""), files_[1]});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Hrefs(ReadFile(folder_.Path("folder.html"))),
+            (std::vector<std::string>{"a.png", "img1.png", "IMG2.png", "img10.png", "b.png"}));
+}
+
+TEST_F(RunCliTest, FilesFromAListOrStandardInputFollowTheFiles) {
+  PictureFolder photos("cli-listed");
+  photos.Png("p2.png", 40, 30, QColor(10, 10, 200));
+  photos.Png("p10.png", 40, 30, QColor(10, 10, 200));
+  // CR LF line ends and an empty line, as a list made on another system may have; a listed
+  // folder is expanded like a given one.
+  const std::string list =
+      folder_.Raw("list.txt", files_[2] + "\r\n\r\n" + photos.Path("") + "\r\n" + files_[0]);
+  const std::string out = folder_.Path("listed.png");
+  CliRun r = Cli({"-o", out, "--map", "--files-from", list, files_[1]});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Hrefs(ReadFile(folder_.Path("listed.html"))),
+            (std::vector<std::string>{"b.png", "c.png", "p2.png", "p10.png", "a.png"}));
+
+  r = Cli({"-o", out, "--map", "--files-from", "-"}, files_[1] + "\n" + files_[0] + "\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Hrefs(ReadFile(folder_.Path("listed.html"))),
+            (std::vector<std::string>{"b.png", "a.png"}));
+}
+
+TEST_F(RunCliTest, ListsAndFoldersThatGiveNothingAreUsageErrors) {
+  PictureFolder empty("cli-empty");
+  const std::string out = folder_.Path("none.png");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  } cases[] = {
+      {"missing list",
+       {"-o", out, "--files-from", folder_.Path("nolist.txt")},
+       2,
+       "tilora-cli: --files-from " + folder_.Path("nolist.txt") + ": No such file or directory\n"},
+      {"empty list",
+       {"-o", out, "--files-from", folder_.Raw("empty.txt", "\n\n")},
+       2,
+       "tilora-cli: no picture files given (the folders hold no pictures)\n"},
+      {"folder without pictures",
+       {"-o", out, empty.Path("")},
+       2,
+       "tilora-cli: no picture files given (the folders hold no pictures)\n"},
+  };
+  for (const Case& c : cases) {
+    const CliRun r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(r.err.substr(0, r.err.find("Try")), c.message) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+  }
+}
+
+TEST_F(RunCliTest, AWebpStripDecodesWithDwebpToTheStripsPixels) {
+  // The same strip saved losslessly as PNG is the truth; dwebp, libwebp's own command-line
+  // decoder, reads the WebP back.
+  const std::string png = folder_.Path("truth.png");
+  const std::string webp = folder_.Path("s.webp");
+  ASSERT_EQ(Cli(With({"-o", png, "--seed", "1"})).status, 0);
+  CliRun r = Cli(With({"-o", webp, "--map", "--seed", "1"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(webp).substr(0, 4), "RIFF");
+  EXPECT_TRUE(std::filesystem::exists(folder_.Path("s.html"))) << "the map beside the WebP";
+
+  const std::string decoded = folder_.Path("s.ppm");
+  const std::string cmd = "dwebp -quiet -ppm '" + webp + "' -o '" + decoded + "' 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const QImage truth(QString::fromStdString(png));
+  const QImage back(QString::fromStdString(decoded));
+  ASSERT_EQ(back.size(), truth.size());
+  long total = 0;
+  for (int y = 0; y < truth.height(); ++y) {
+    for (int x = 0; x < truth.width(); ++x) {
+      const QColor a = truth.pixelColor(x, y), b = back.pixelColor(x, y);
+      total += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    }
+  }
+  // Lossy at quality 90: flat thumbnails and background come back within a level or two on
+  // average; only the edges between them blur.
+  EXPECT_LT(double(total) / (truth.width() * truth.height() * 3), 2.0);
+  EXPECT_NEAR(back.pixelColor(100, 100).red(), truth.pixelColor(100, 100).red(), 2);
 }
 
 TEST_F(RunCliTest, TheProgramRunsWithoutADisplayAndKeepsItsOptions) {

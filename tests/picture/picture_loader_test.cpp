@@ -24,7 +24,8 @@ std::string ErrorOf(const std::string& path) {
 
 TEST(PictureFormatListTest, HasTheRegistrationsInOrder) {
   const auto& list = PictureFormatList();
-  ASSERT_EQ(list.size(), 48u);
+  // The 48 classic registrations, then today's formats from 49 on.
+  ASSERT_EQ(list.size(), 53u);
   struct Row {
     size_t number;
     const char* extension;
@@ -47,6 +48,11 @@ TEST(PictureFormatListTest, HasTheRegistrationsInOrder) {
       {46, "png", "Portable network graphic images", "GraphicEx PNG"},
       {47, "gif", "GIF Image", "GIFImage"},
       {48, "png", "Portable Network Graphics", "pngimage"},
+      {49, "heic", "HEIF images", "libheif"},
+      {50, "heif", "HEIF images", "libheif"},
+      {51, "avif", "AVIF images", "libheif"},
+      {52, "webp", "WebP images", "libwebp"},
+      {53, "jxl", "JPEG XL images", "libjxl"},
   };
   for (const Row& row : rows) {
     const PictureFormat& f = list[row.number - 1];
@@ -61,12 +67,13 @@ TEST(PictureFormatListTest, HasTheRegistrationsInOrder) {
   }
 }
 
-TEST(PictureFormatListTest, FortyDistinctExtensionsLoad) {
+TEST(PictureFormatListTest, FortyFiveDistinctExtensionsLoad) {
   std::set<std::string> loadable;
   for (const auto& f : PictureFormatList()) {
     if (FindPictureFormat("x." + f.extension) == &f) loadable.insert(f.extension);
   }
-  EXPECT_EQ(loadable.size(), 40u);
+  // The classic 40, and heic, heif, avif, webp, jxl.
+  EXPECT_EQ(loadable.size(), 45u);
 }
 
 TEST(FindPictureFormatTest, NewestRegistrationWinsAndCaseIsIgnored) {
@@ -81,7 +88,9 @@ TEST(FindPictureFormatTest, NewestRegistrationWinsAndCaseIsIgnored) {
       {"/d.png/x.tga", 20},  {"/dir.jpg/noext", 0}, {"noext", 0},
       {"a.tar.PSD", 35},     {"trailing.", 0},      {"c:\\pics\\x.pcx", 26},
       {"weird\\dir.bmp", 7}, {"name:with.rgb", 33}, {".png", 48},
-      {"x.xyz", 0},          {"x.jpg.txt", 0},
+      {"x.xyz", 0},          {"x.jpg.txt", 0},      {"IMG_1.HEIC", 49},
+      {"x.heif", 50},        {"x.Avif", 51},        {"x.webp", 52},
+      {"x.jxl", 53},         {"x.heics", 0},        {"x.web", 0},
   };
   for (const Case& c : cases) {
     const PictureFormat* f = FindPictureFormat(c.name);
@@ -95,13 +104,18 @@ TEST(FindPictureFormatTest, NewestRegistrationWinsAndCaseIsIgnored) {
 
 TEST(PictureFilterTextTest, MatchesTheRegistrations) {
   std::string text = PictureFilterText();
-  EXPECT_EQ(text.size(), 2218u);
+  // The classic 2,218 characters, and 209 for the five later registrations.
+  EXPECT_EQ(text.size(), 2427u);
   const std::string all =
-      "*.png;*.gif;*.png;*.psp;*.cut;*.gif;*.pcd;*.pic;*.cel;*.pbm;*.pgm;*.ppm;*.pdd;*.psd;*.bw;"
+      "*.jxl;*.webp;*.avif;*.heif;*.heic;*.png;*.gif;*.png;*.psp;*.cut;*.gif;*.pcd;*.pic;*.cel;*."
+      "pbm;*.pgm;*.ppm;*.pdd;*.psd;*.bw;"
       "*.rgb;*.rgba;*.sgi;*.rla;*.rpf;*.scr;*.pcc;*.pcx;*.eps;*.fax;*.tif;*.tiff;*.icb;*.tga;"
       "*.vda;*.vst;*.win;*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.emf;*.wmf;*.ico;*.bmp;*.jpg;"
       "*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
   const std::string head = "All (" + all + ")|" + all +
+                           "|JPEG XL images (*.jxl)|*.jxl|WebP images (*.webp)|*.webp|"
+                           "AVIF images (*.avif)|*.avif|HEIF images (*.heif)|*.heif|"
+                           "HEIF images (*.heic)|*.heic"
                            "|Portable Network Graphics (*.png)|*.png|GIF Image (*.gif)|*.gif|"
                            "Portable network graphic images (*.png)|*.png|";
   EXPECT_EQ(text.substr(0, head.size()), head);
@@ -113,8 +127,8 @@ TEST(PictureFilterTextTest, MatchesTheRegistrations) {
   EXPECT_NE(text.find("|Device independant Windows bitmaps (*.dib)|*.dib|Run length encoded "
                       "Windows bitmaps (*.rle)|*.rle|"),
             std::string::npos);
-  // 49 entries of two fields each.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 2 * 49 - 1);
+  // 54 entries of two fields each.
+  EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 2 * 54 - 1);
 }
 
 class LoadPictureTest : public ::testing::Test {

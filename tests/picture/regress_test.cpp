@@ -35,6 +35,9 @@ const std::map<std::string, DecodeFunction> kFamilies = {
     {"paint_shop_pro", DecodePaintShopPro},
     {"gif", DecodeGif},
     {"png", DecodePng},
+    {"heif", DecodeHeif},
+    {"webp", DecodeWebp},
+    {"jxl", DecodeJxl},
 };
 
 TEST(RegressTest, EveryKeptInputGivesAPictureOrAnError) {

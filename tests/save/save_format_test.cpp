@@ -37,5 +37,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"a.png\\b", SaveFormat::Png},
                       FormatCase{"a.bm:p", SaveFormat::Jpeg}));
 
+// WebP takes the whole extension ".webp", in any case; names that merely start like it keep
+// the four-character rule.
+INSTANTIATE_TEST_SUITE_P(
+    Webp, SaveFormatForTest,
+    ::testing::Values(FormatCase{"a.webp", SaveFormat::Webp},
+                      FormatCase{"a.WEBP", SaveFormat::Webp},
+                      FormatCase{"a.WebP", SaveFormat::Webp}, FormatCase{"a.web", SaveFormat::Jpeg},
+                      FormatCase{"a.webm", SaveFormat::Jpeg},
+                      FormatCase{"a.webpx", SaveFormat::Jpeg},
+                      FormatCase{"a.webp.png", SaveFormat::Png},
+                      FormatCase{"/home/u/strips.webp/sheet", SaveFormat::Jpeg}));
+
 }  // namespace
 }  // namespace tilora

@@ -48,6 +48,7 @@ TEST_F(SaveStripAsTest, WritesWithTheWriterTheExtensionSelects) {
       {"a.PNGS", Expect([&](ByteSink& o) { WritePng(o, strip, transparent); })},
       {"a.jpeg", Expect([&](ByteSink& o) { WriteJpeg(o, strip); })},
       {"a", Expect([&](ByteSink& o) { WriteJpeg(o, strip); })},
+      {"a.WebP", Expect([&](ByteSink& o) { WriteWebp(o, strip); })},
       // The GIF writer gets the bottom-left pixel as the transparent colour.
       {"a.gifx", Expect([&](ByteSink& o) { WriteGifFile(o, strip, transparent, clFuchsia); })},
   };
@@ -145,6 +146,7 @@ TEST(WriterSinkFailureTest, AFailingWriteReachesTheCallerAsStreamWriteError) {
       [&](ByteSink& o) { WriteBmp(o, strip); },
       [&](ByteSink& o) { WritePng(o, strip, true); },
       [&](ByteSink& o) { WriteJpeg(o, strip); },
+      [&](ByteSink& o) { WriteWebp(o, strip); },
   };
   for (size_t w = 0; w < std::size(writers); ++w) {
     // At the first byte, in the headers, and in the middle of the pixel data.

@@ -27,5 +27,9 @@ Picture DecodeDrHalo(std::span<const uint8_t> data, const std::string& path);  /
 Picture DecodePaintShopPro(std::span<const uint8_t> data, const std::string& path);
 Picture DecodeGif(std::span<const uint8_t> data, const std::string& path);
 Picture DecodePng(std::span<const uint8_t> data, const std::string& path);
+Picture DecodeHeif(std::span<const uint8_t> data, const std::string& path);  // heic heif
+Picture DecodeAvif(std::span<const uint8_t> data, const std::string& path);  // the same, for avif
+Picture DecodeWebp(std::span<const uint8_t> data, const std::string& path);
+Picture DecodeJxl(std::span<const uint8_t> data, const std::string& path);
 
 }  // namespace tilora

@@ -12,6 +12,7 @@
 
 #include "picture/byte_reader.h"
 #include "picture/decoders/decoders.h"
+#include "picture/orientation.h"
 
 namespace tilora {
 
@@ -70,87 +71,16 @@ void OnProgress(j_common_ptr cinfo) {
   if (d->input_scan_number > kMaxScans) Fail(cinfo, Failure::kTooManyScans);
 }
 
-// The EXIF orientation (1..8) from an APP1 marker, or 1 when there is none or it is unreadable.
-int ExifOrientation(const jpeg_decompress_struct& cinfo) {
+// The EXIF orientation (1..8) from the first EXIF APP1 marker, or 1 when there is none.
+int OrientationOf(const jpeg_decompress_struct& cinfo) {
   for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
     if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 ||
         std::memcmp(m->data, "Exif\0\0", 6) != 0) {
       continue;
     }
-    try {
-      ByteReader r(std::span<const uint8_t>(m->data + 6, m->data_length - 6), kFormat);
-      uint16_t order = r.U16LE();
-      bool little = order == 0x4949;
-      if (!little && order != 0x4D4D) return 1;
-      auto u16 = [&] { return little ? r.U16LE() : r.U16BE(); };
-      auto u32 = [&] { return little ? r.U32LE() : r.U32BE(); };
-      if (u16() != 42) return 1;
-      r.Seek(u32());
-      uint16_t count = u16();
-      for (uint16_t i = 0; i < count; ++i) {
-        uint16_t tag = u16();
-        uint16_t type = u16();
-        uint32_t n = u32();
-        uint16_t value = u16();
-        r.Skip(2);
-        if (tag == 0x0112) {
-          return type == 3 && n == 1 && value >= 1 && value <= 8 ? value : 1;
-        }
-      }
-    } catch (const Error&) {
-      // A damaged EXIF block does not make the picture unreadable: show it as stored.
-    }
-    return 1;
+    return ExifOrientation(std::span<const uint8_t>(m->data, m->data_length));
   }
   return 1;
-}
-
-// The picture turned upright as its EXIF orientation asks.
-Bitmap Upright(Bitmap src, int orientation) {
-  if (orientation <= 1) return src;  // moved out: no copy of a large photo
-  const int w = src.Width();
-  const int h = src.Height();
-  const bool swaps = orientation >= 5;
-  Bitmap dst(swaps ? h : w, swaps ? w : h);
-  for (int y = 0; y < dst.Height(); ++y) {
-    uint8_t* out = dst.Row(y);
-    for (int x = 0; x < dst.Width(); ++x, out += 3) {
-      int sx = x, sy = y;
-      switch (orientation) {
-        case 2:
-          sx = w - 1 - x;
-          break;
-        case 3:
-          sx = w - 1 - x;
-          sy = h - 1 - y;
-          break;
-        case 4:
-          sy = h - 1 - y;
-          break;
-        case 5:
-          sx = y;
-          sy = x;
-          break;
-        case 6:
-          sx = y;
-          sy = h - 1 - x;
-          break;
-        case 7:
-          sx = w - 1 - y;
-          sy = h - 1 - x;
-          break;
-        case 8:
-          sx = w - 1 - y;
-          sy = x;
-          break;
-      }
-      const uint8_t* in = src.Row(sy) + 3 * size_t(sx);
-      out[0] = in[0];
-      out[1] = in[1];
-      out[2] = in[2];
-    }
-  }
-  return dst;
 }
 
 }  // namespace
@@ -187,7 +117,7 @@ Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
   jpeg_read_header(&s.cinfo, TRUE);
   // Refused before libjpeg allocates anything for the picture itself.
   CheckPictureSize(s.cinfo.image_width, s.cinfo.image_height);
-  const int orientation = ExifOrientation(s.cinfo);
+  const int orientation = OrientationOf(s.cinfo);
 
   const bool isCmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
   s.cinfo.out_color_space = isCmyk ? JCS_CMYK : JCS_EXT_BGR;
@@ -227,9 +157,9 @@ Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
   // is complete enough to show.
 
   Picture picture;
-  picture.pixels = Upright(std::move(bitmap), orientation);
+  picture.pixels = std::move(bitmap);
   picture.format = kFormat;
-  return picture;
+  return Upright(std::move(picture), orientation);
 }
 
 }  // namespace tilora

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "picture/picture.h"
+
+namespace tilora {
+
+// The orientation (1..8) that an EXIF block records, or 1 when it records none or cannot be
+// read: a damaged EXIF block does not make a picture unreadable. exif is the TIFF structure
+// itself; a leading "Exif\0\0" (as JPEG's APP1 and some WebP writers store it) is skipped.
+int ExifOrientation(std::span<const uint8_t> exif);
+
+// The picture turned upright as an EXIF orientation (1..8) asks, its alpha with it.
+// Orientation 1, or any value outside 2..8, returns the picture unchanged and uncopied.
+Picture Upright(Picture picture, int orientation);
+
+}  // namespace tilora
