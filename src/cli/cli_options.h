@@ -13,8 +13,8 @@ namespace tilora {
 struct CliOptions {
   std::string output;
   std::vector<std::string> files;
-  int width = 800;
-  int cols = 3;
+  int width = kStripWidthRange.initial;
+  int cols = kColumnsRange.initial;
   StripSettings settings;
   bool map = false;
   std::optional<uint32_t> seed;
@@ -28,8 +28,8 @@ class UsageError : public std::runtime_error {
 };
 
 // Parses the arguments after the program name. Throws UsageError for anything it cannot
-// take. Width and columns are clamped to the window's ranges (200..2000, 1..12), the frame
-// width to 0..5, as the window's fields clamp them when left.
+// take. Width, columns and frame width are clamped to the ranges the window's fields clamp
+// them to when left.
 CliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 extern const char* const kCliHelp;

@@ -35,7 +35,7 @@ void PaintBackground(Bitmap& strip, const StripSettings& settings, const SystemC
       break;
     }
     case BackgroundMode::Transparent:
-      strip.Fill(clFuchsia);
+      strip.Fill(kSeeThrough);
       transparent = true;
       return;
   }

@@ -93,8 +93,8 @@ TEST_F(BuildStripTest, BackgroundsAndEdges) {
   host_.settings.background = BackgroundMode::Graphic;
   host_.settings.edge = EdgeStyle::ThreeD;
   r = BuildStrip(host_, 3, 800);
-  EXPECT_EQ(r.bitmap.Pixel(0, 0), clWhite);
-  EXPECT_EQ(r.bitmap.Pixel(400, 5), clWhite);
+  EXPECT_EQ(r.bitmap.Pixel(0, 0), kWhite);
+  EXPECT_EQ(r.bitmap.Pixel(400, 5), kWhite);
 
   // A chosen graphic is tiled from (0, 0), then the edge is drawn.
   host_.settings.backgroundGraphic = folder_.Png("tile.png", 3, 2, QColor(50, 60, 70));
@@ -106,9 +106,9 @@ TEST_F(BuildStripTest, BackgroundsAndEdges) {
   host_.settings.background = BackgroundMode::Transparent;
   r = BuildStrip(host_, 3, 800);
   EXPECT_TRUE(r.transparent);
-  EXPECT_EQ(r.bitmap.Pixel(0, 0), clFuchsia);
-  EXPECT_EQ(r.bitmap.Pixel(0, H - 1), clFuchsia);
-  EXPECT_EQ(r.bitmap.Pixel(W - 1, 0), clFuchsia);
+  EXPECT_EQ(r.bitmap.Pixel(0, 0), kSeeThrough);
+  EXPECT_EQ(r.bitmap.Pixel(0, H - 1), kSeeThrough);
+  EXPECT_EQ(r.bitmap.Pixel(W - 1, 0), kSeeThrough);
 }
 
 TEST_F(BuildStripTest, CreditLineSitsBottomRightOnABoxWhenTransparent) {
@@ -121,15 +121,15 @@ TEST_F(BuildStripTest, CreditLineSitsBottomRightOnABoxWhenTransparent) {
   const int x = 800 - advance - 10, y = 269 - 18;
   EXPECT_EQ(TextLineHeight(font), 15);  // Liberation Sans stands in for Arial: 12 + 3
   EXPECT_EQ(r.bitmap.Pixel(x, y), Color(0, 0, 255));
-  EXPECT_EQ(r.bitmap.Pixel(x - 1, y), clFuchsia);
-  EXPECT_EQ(r.bitmap.Pixel(x, y - 1), clFuchsia);
-  EXPECT_EQ(r.bitmap.Pixel(x + advance, y), clFuchsia);
+  EXPECT_EQ(r.bitmap.Pixel(x - 1, y), kSeeThrough);
+  EXPECT_EQ(r.bitmap.Pixel(x, y - 1), kSeeThrough);
+  EXPECT_EQ(r.bitmap.Pixel(x + advance, y), kSeeThrough);
   // The glyphs are painted on the box; nothing of them strays outside it.
   int glyph = 0;
   for (int yy = y; yy < y + 15; ++yy)
     for (int xx = x; xx < x + advance; ++xx) glyph += r.bitmap.Pixel(xx, yy) != Color(0, 0, 255);
   EXPECT_GT(glyph, 20);
-  for (int xx = x - 3; xx < 800; ++xx) EXPECT_EQ(r.bitmap.Pixel(xx, y - 1), clFuchsia);
+  for (int xx = x - 3; xx < 800; ++xx) EXPECT_EQ(r.bitmap.Pixel(xx, y - 1), kSeeThrough);
 
   // On a colour background only the glyphs are painted.
   host_.settings.background = BackgroundMode::Color;
