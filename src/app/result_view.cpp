@@ -5,14 +5,14 @@
 
 namespace tilora {
 
-int CellIndexAt(const ShownStrip& strip, int x, int y) {
-  if (strip.cell <= 0 || strip.cols <= 0) return -1;
-  const int dx = x - 8, dy = y - 8;
-  if (dx < 0 || dy < 0) return -1;
-  const int c = dx / strip.cell, r = dy / strip.cell;
-  if (c >= strip.cols) return -1;
-  const long long index = (long long)r * strip.cols + c;
-  return index < (long long)strip.files.size() ? int(index) : -1;
+std::shared_ptr<const ShownStrip> ShownStrip::From(StripResult result) {
+  auto shown = std::make_shared<ShownStrip>();
+  shown->bitmap = std::move(result.bitmap);
+  shown->transparent = result.transparent;
+  shown->mapEntries = std::move(result.mapEntries);
+  shown->grid = result.grid;
+  shown->files = std::move(result.files);
+  return shown;
 }
 
 QImage StripImage(const Bitmap& bitmap) {
@@ -28,7 +28,8 @@ QImage DisplayImage(const Bitmap& bitmap, bool transparent) {
   QImage image = StripImage(bitmap);
   if (!transparent || image.isNull()) return image;
   image = image.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = image.pixel(0, image.height() - 1);
+  const Color see = TransparentColorOf(bitmap);
+  const QRgb key = qRgb(see.r, see.g, see.b);
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {

@@ -19,22 +19,20 @@
 
 namespace tilora {
 
-QStringList DialogFilters(const QString& filter) {
-  // Qt takes the patterns from the brackets of each line, separated by blanks.
+QStringList NameFilters(const std::vector<FileFilter>& filters) {
   QStringList lines;
-  const QStringList parts = filter.split('|');
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString text = parts[i];
-    const QString patterns = parts[i + 1];
-    QString spaced = patterns;
-    spaced.replace(';', ' ');
-    const QString tail = "(" + patterns + ")";
+  for (const FileFilter& filter : filters) {
+    QString text = QString::fromStdString(filter.description);
+    QStringList patterns;
+    for (const std::string& pattern : filter.patterns) patterns << QString::fromStdString(pattern);
+    // A description that already ends in its patterns shows them once, blank-separated.
+    const QString tail = "(" + patterns.join(';') + ")";
     if (text.endsWith(tail)) {
       text.chop(tail.size());
     } else {
       text += ' ';
     }
-    lines << text + "(" + spaced + ")";
+    lines << text + "(" + patterns.join(' ') + ")";
   }
   return lines;
 }
@@ -87,8 +85,8 @@ std::optional<QStringList> QtDialogs::OpenFiles(QWidget* parent, OpenDialogState
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setSizeGripEnabled(true);
-  if (!state.filter.isEmpty()) {
-    dialog.setNameFilters(DialogFilters(state.filter));
+  if (!state.filters.empty()) {
+    dialog.setNameFilters(NameFilters(state.filters));
     if (!state.selectedFilter.isEmpty()) dialog.selectNameFilter(state.selectedFilter);
   }
   if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
+#include "picture/picture_loader.h"
 #include "strip/strip_settings.h"
 
 class QWidget;
@@ -15,7 +17,7 @@ namespace tilora {
 // What the open dialog keeps from one use to the next: its filter, the entry last chosen in
 // it and the file name last returned.
 struct OpenDialogState {
-  QString filter;  // "Description (*.ext)|*.ext|..." pairs joined by "|"
+  std::vector<FileFilter> filters;  // none: every file is listed
   QString selectedFilter;
   QString fileName;
 };
@@ -75,9 +77,9 @@ class QtDesktop : public Desktop {
   void OpenFile(const QString& path) override;
 };
 
-// The filter text of the program's dialogs ("Description (*.ext)|*.ext|...") as Qt's file
-// dialog wants it: one "Description (*.ext)" line per entry.
-QStringList DialogFilters(const QString& filter);
+// File types as Qt's file dialog wants them: one "Description (*.a *.b)" line per entry; Qt
+// reads the patterns from the last brackets of each line.
+QStringList NameFilters(const std::vector<FileFilter>& filters);
 
 // The clipboard's image formats: PNG and BMP bytes of the image.
 QByteArray ImageBytes(const QImage& image, const char* format);

@@ -22,6 +22,7 @@
 #include "app/spin_edit.h"
 #include "picture/picture_loader.h"
 #include "raster/error.h"
+#include "raster/path.h"
 #include "save/save_strip.h"
 #include "strip/build_strip.h"
 #include "strip/desktop_colors.h"
@@ -303,7 +304,7 @@ void TForm1::AddFile(const QString& path) {
 
 // Select
 void TForm1::Button1Click() {
-  openState_.filter = QString::fromStdString(PictureFilterText());
+  openState_.filters = PictureFilters();
   const std::optional<QStringList> files = dialogs_.OpenFiles(this, openState_);
   if (!files) return;
   for (const QString& file : *files) AddFile(file);
@@ -330,7 +331,6 @@ void TForm1::Button2Click() {
   Panel1->hide();
   Button3->setText("<<");
   UpdateClientExtent();
-  drawnFiles_.clear();
   const int width = SpinEdit1->Value();
   const int cols = SpinEdit2->Value();
 
@@ -346,22 +346,14 @@ void TForm1::Button2Click() {
   building_ = false;
   Button2->setText("CREATE");
 
-  auto shown = std::make_shared<ShownStrip>();
-  shown->bitmap = std::move(result.bitmap);
-  shown->transparent = result.transparent;
-  shown->mapEntries = std::move(result.mapEntries);
-  shown->cell = result.cellRect.right;
-  shown->cols = cols < 1 ? 1 : cols;
-  drawnFiles_.resize(std::min(drawnFiles_.size(), size_t(result.thumbnails)));
-  shown->files = std::move(drawnFiles_);
-  drawnFiles_.clear();
-  Image1->SetStrip(std::move(shown));
+  const std::optional<BuildFailure> failure = result.failure;
+  Image1->SetStrip(ShownStrip::From(std::move(result)));
   UpdateClientExtent();
-  if (result.failure) {
+  if (failure) {
     // The build ended quietly at a file that failed; say where and why.
-    Label2->setText(QString("Stopped at %1: %2")
-                        .arg(FromPath(result.failure->file),
-                             QString::fromStdString(MessageForUser(result.failure->reason))));
+    Label2->setText(
+        QString("Stopped at %1: %2")
+            .arg(FromPath(failure->file), QString::fromStdString(MessageForUser(failure->reason))));
     Label2->adjustSize();
   }
   if (closeAfterBuild_) close();
@@ -476,8 +468,8 @@ void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers modifiers, Q
   if (!(modifiers & Qt::ControlModifier)) return;
   const ShownStrip* strip = Image1->Strip();
   if (!strip) return;
-  const int index = CellIndexAt(*strip, pos.x(), pos.y());
-  if (index < 0) return;
+  const int index = strip->grid.CellAt(pos.x(), pos.y());
+  if (index < 0 || index >= int(strip->files.size())) return;
   desktop_.OpenFile(FromPath(strip->files[size_t(index)]));
 }
 
@@ -521,7 +513,6 @@ void TForm1::SetCellRect(const Rect& rect) {
 }
 
 void TForm1::SetCurrentFile(const std::string& file) {
-  drawnFiles_.push_back(file);
   Label2->setText(FromPath(file));
   Label2->adjustSize();
 }

@@ -137,7 +137,6 @@ class TForm1 : public QWidget, public StripHost {
   bool stopRequested_ = false;
   bool closeAfterBuild_ = false;
   Rect cellRect_;
-  std::vector<std::string> drawnFiles_;  // of the running build, in cell order
   std::string backgroundGraphicFile_;
   ColorSetting backgroundColor_ = ColorSetting::System(ColorSetting::Kind::Desktop);
   Color frameColor_ = kDefaultFrameColor;

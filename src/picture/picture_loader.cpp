@@ -163,18 +163,20 @@ Picture LoadPicture(const std::string& path) {
   return format->decode(data, path);
 }
 
-std::string PictureFilterText() {
+std::vector<FileFilter> PictureFilters() {
   const auto& list = PictureFormatList();
-  std::string entries;
-  std::string patterns;
+  std::vector<FileFilter> filters;
+  FileFilter all{"All (", {}};
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (!entries.empty()) entries += '|';
-    entries += it->description + " (*." + it->extension + ")|*." + it->extension;
-    if (!patterns.empty()) patterns += ';';
-    patterns += "*." + it->extension;
+    const std::string pattern = "*." + it->extension;
+    filters.push_back({it->description + " (" + pattern + ")", {pattern}});
+    if (!all.patterns.empty()) all.description += ';';
+    all.description += pattern;
+    all.patterns.push_back(pattern);
   }
-  if (list.size() > 1) return "All (" + patterns + ")|" + patterns + "|" + entries;
-  return entries;
+  all.description += ')';
+  if (list.size() > 1) filters.insert(filters.begin(), std::move(all));
+  return filters;
 }
 
 }  // namespace tilora

@@ -3,19 +3,14 @@
 #include <cctype>
 
 #include "gif/gif_writer.h"
+#include "raster/path.h"
 #include "raster/safe_file.h"
 
 namespace tilora {
 
 SaveFormat SaveFormatFor(const std::string& path) {
-  // The extension starts at the last "." of the file's own name; a "." in a folder name
-  // does not count.
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return SaveFormat::Jpeg;
-  }
-  std::string key = path.substr(dot, 4);
+  // Only the "." and the next three characters of the extension count.
+  std::string key = "." + ExtensionOf(path).substr(0, 3);
   for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (key == ".gif") return SaveFormat::Gif;
   if (key == ".png") return SaveFormat::Png;
@@ -33,8 +28,7 @@ void SaveStripAs(const std::string& path, const Bitmap& strip, bool transparent)
       WritePng(out, strip, transparent);
       break;
     case SaveFormat::Gif: {
-      Color key = strip.IsEmpty() ? Color() : strip.Pixel(0, strip.Height() - 1);
-      WriteGifFile(out, strip, transparent, key);
+      WriteGifFile(out, strip, transparent, TransparentColorOf(strip));
       break;
     }
     case SaveFormat::Jpeg:

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "raster/path.h"
 #include "strip/build_strip.h"
 #include "strip/clip_shape.h"
-#include "strip/image_map.h"
 #include "strip/quality_thumbnail.h"
 #include "strip/text.h"
 

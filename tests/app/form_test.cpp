@@ -277,9 +277,9 @@ class TestForm : public QObject, WindowFixture<Form> {
     List({"/a/one.jpg", "/a/two.png", "/a/three.gif"});
     QCOMPARE(form->ListBox1->count(), 6);
     QCOMPARE(form->Label3->text(), QString("Files listed = 6"));
-    // The dialog got the filter built from the format list, 2,218 characters.
-    QCOMPARE(dialogs->openStates.first().filter.size(), 2218);
-    QCOMPARE(dialogs->openStates.first().filter, QString::fromStdString(PictureFilterText()));
+    // The dialog got the file types built from the format list, "All" first.
+    QCOMPARE(dialogs->openStates.first().filters, PictureFilters());
+    QCOMPARE(int(dialogs->openStates.first().filters.size()), 49);
     // and offers the name it returned last.
     QCOMPARE(dialogs->openStates.last().fileName, QString("/a/one.jpg"));
 
@@ -404,7 +404,7 @@ class TestForm : public QObject, WindowFixture<Form> {
     form->Panel2Click();
     QCOMPARE(form->BackgroundGraphicFile(), std::string("/pics/tile.png"));
     QCOMPARE(form->Panel2->Caption(), QString("tile.png"));
-    QVERIFY(form->OpenState().filter.isEmpty());  // no Select yet: every file listed
+    QVERIFY(form->OpenState().filters.empty());  // no Select yet: every file listed
     form->Panel2Click();
     QCOMPARE(form->BackgroundGraphicFile(), std::string("/pics/tile.png"));
     QCOMPARE(form->Settings().background, BackgroundMode::Color);
@@ -479,7 +479,7 @@ class TestForm : public QObject, WindowFixture<Form> {
     form->Button8Click();
     QVERIFY(ReadAll(gif).startsWith("GIF89a"));
     QVERIFY(form->Image1->Transparent());
-    QCOMPARE(form->Image1->Strip()->bitmap.Pixel(0, 268), clFuchsia);
+    QCOMPARE(form->Image1->Strip()->bitmap.Pixel(0, 268), kSeeThrough);
   }
 
   // A save during a build writes the strip on display with that strip's own area lines.

@@ -62,11 +62,8 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   void hitTest() {
     QFETCH(QPoint, click);
     QFETCH(int, index);
-    ShownStrip strip;
-    strip.cell = 261;
-    strip.cols = 3;
-    strip.files.assign(7, "f");
-    QCOMPARE(CellIndexAt(strip, click.x(), click.y()), index);
+    const StripGrid grid{261, 3, 8, 7};
+    QCOMPARE(grid.CellAt(click.x(), click.y()), index);
   }
 
   void ctrlClickOpensTheFileOfTheCell_data() { hitTest_data(); }

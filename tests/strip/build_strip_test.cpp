@@ -31,14 +31,13 @@ TEST_F(BuildStripTest, DefaultLayoutOfThreeAndSevenFiles) {
   StripResult r = BuildStrip(host_, 3, 800);
   EXPECT_EQ(r.bitmap.Width(), 800);
   EXPECT_EQ(r.bitmap.Height(), 269);
-  EXPECT_EQ(r.cellRect, (Rect{0, 0, 261, 261}));
-  EXPECT_EQ(host_.cellRect, r.cellRect);
+  EXPECT_EQ(r.grid, (StripGrid{261, 3, 8, 3}));
+  EXPECT_EQ(host_.cellRect, (Rect{0, 0, 261, 261}));
   EXPECT_FALSE(r.failure);
-  ASSERT_EQ(r.mapEntries.size(), 3u);
-  EXPECT_EQ(r.mapEntries[0],
-            "<area shape = \"rect\" coords=\"10,43,267,234\" alt=\"land\" href=\"land.png\"/>");
-  EXPECT_EQ(r.mapEntries[1],
-            "<area shape = \"rect\" coords=\"304,10,495,267\" alt=\"port\" href=\"port.png\"/>");
+  EXPECT_EQ(r.mapEntries, (MapEntries{{{10, 43, 267, 234}, "land.png"},
+                                      {{304, 10, 495, 267}, "port.png"},
+                                      {{532, 43, 789, 234}, "land.png"}}));
+  EXPECT_EQ(r.files, (std::vector<std::string>{landscape_, portrait_, landscape_}));
   EXPECT_EQ(host_.steps, 3);
   EXPECT_EQ(host_.shown.back(), landscape_);
   // The thumbnail covers its rectangle and nothing more.
@@ -53,7 +52,7 @@ TEST_F(BuildStripTest, DefaultLayoutOfThreeAndSevenFiles) {
   EXPECT_EQ(r.bitmap.Height(), 799);
   ASSERT_EQ(r.mapEntries.size(), 7u);
   // Seventh file: row 2, column 0.
-  EXPECT_NE(r.mapEntries[6].find("coords=\"10,565,267,756\""), std::string::npos);
+  EXPECT_EQ(r.mapEntries[6].rect, (Rect{10, 565, 267, 756}));
 }
 
 TEST_F(BuildStripTest, BackgroundsAndEdges) {
@@ -146,7 +145,7 @@ TEST_F(BuildStripTest, AFailingFileEndsTheBuildQuietly) {
   const std::string bad = folder_.Raw("broken.png", "not a png at all");
   host_.files = {landscape_, portrait_, bad, landscape_, landscape_};
   StripResult r = BuildStrip(host_, 3, 800);
-  EXPECT_EQ(r.thumbnails, 2);
+  EXPECT_EQ(r.grid.count, 2);
   EXPECT_EQ(r.mapEntries.size(), 2u);
   ASSERT_TRUE(r.failure);
   EXPECT_EQ(r.failure->file, bad);
@@ -158,7 +157,7 @@ TEST_F(BuildStripTest, AFailingFileEndsTheBuildQuietly) {
        {folder_.Path("gone.jpg"), folder_.Path("noextension"), folder_.Path("x.unknown")}) {
     host_.files = {landscape_, missing};
     r = BuildStrip(host_, 3, 800);
-    EXPECT_EQ(r.thumbnails, 1) << missing;
+    EXPECT_EQ(r.grid.count, 1) << missing;
     ASSERT_TRUE(r.failure);
     EXPECT_EQ(r.failure->file, missing);
   }
@@ -168,7 +167,7 @@ TEST_F(BuildStripTest, StopAfterTheThirdThumbnail) {
   host_.files.assign(6, landscape_);
   host_.onMessages = [](TestHost& h) { h.stop = h.steps == 3; };
   StripResult r = BuildStrip(host_, 3, 800);
-  EXPECT_EQ(r.thumbnails, 3);
+  EXPECT_EQ(r.grid.count, 3);
   EXPECT_EQ(r.mapEntries.size(), 3u);
   EXPECT_FALSE(r.failure);
 }
@@ -180,7 +179,7 @@ TEST_F(BuildStripTest, TheFileListIsReadLive) {
     if (h.files.size() < 10) h.files.push_back(portrait_);
   };
   StripResult r = BuildStrip(host_, 3, 800);
-  EXPECT_EQ(r.thumbnails, 3);
+  EXPECT_EQ(r.grid.count, 3);
   EXPECT_EQ(r.bitmap.Height(), 269);
 
   // A shorter list ends the build at its end.
@@ -190,8 +189,36 @@ TEST_F(BuildStripTest, TheFileListIsReadLive) {
     if (h.steps == 1) h.files.resize(2);
   };
   r = BuildStrip(host_, 3, 800);
-  EXPECT_EQ(r.thumbnails, 2);
+  EXPECT_EQ(r.grid.count, 2);
   EXPECT_FALSE(r.failure);
+
+  // A list that shrank below the position asked for: the failure names the position, and no
+  // file, since the list no longer has one there.
+  host_.files = {landscape_, landscape_, landscape_, landscape_};
+  host_.steps = 0;
+  host_.onMessages = [](TestHost& h) {
+    if (h.steps == 2) h.files.resize(1);
+  };
+  r = BuildStrip(host_, 3, 800);
+  EXPECT_EQ(r.grid.count, 2);
+  ASSERT_TRUE(r.failure);
+  EXPECT_EQ(r.failure->index, 2);
+  EXPECT_EQ(r.failure->file, "");
+  EXPECT_EQ(r.failure->reason.rfind("List index out of bounds", 0), 0u);
+}
+
+// Width 800, 3 columns, 7 thumbnails: cell 261, cells from (8, 8).
+TEST(StripGrid, CellAtFindsTheThumbnailUnderAPoint) {
+  const StripGrid grid{261, 3, 8, 7};
+  struct Case {
+    int x, y, index;
+  } cases[] = {
+      {300, 10, 1},  {300, 270, 4},  {10, 530, 6},   {265, 100, 0}, {790, 10, 2},
+      {8, 8, 0},     {268, 268, 0},  {269, 8, 1},    {4, 100, -1},  {100, 7, -1},
+      {795, 10, -1}, {300, 790, -1}, {-300, 10, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(grid.CellAt(c.x, c.y), c.index) << c.x << "," << c.y;
+  EXPECT_EQ((StripGrid{}).CellAt(10, 10), -1);  // before any build: no cells
 }
 
 TEST_F(BuildStripTest, FailuresBeforeTheThumbnailsReachTheCaller) {
