@@ -3,33 +3,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "strip/qt_conversions.h"
+
 namespace tilora {
-
-std::shared_ptr<const ShownStrip> ShownStrip::From(StripResult result) {
-  auto shown = std::make_shared<ShownStrip>();
-  shown->bitmap = std::move(result.bitmap);
-  shown->transparent = result.transparent;
-  shown->mapEntries = std::move(result.mapEntries);
-  shown->grid = result.grid;
-  shown->files = std::move(result.files);
-  return shown;
-}
-
-QImage StripImage(const Bitmap& bitmap) {
-  if (bitmap.IsEmpty()) return QImage();
-  return QImage(bitmap.Data(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.Stride()),
-                QImage::Format_BGR888)
-      .convertToFormat(QImage::Format_RGB32);
-}
 
 namespace {
 
 QImage DisplayImage(const Bitmap& bitmap, bool transparent) {
-  QImage image = StripImage(bitmap);
+  QImage image = ToQImage(bitmap);
   if (!transparent || image.isNull()) return image;
   image = image.convertToFormat(QImage::Format_ARGB32);
-  const Color see = TransparentColorOf(bitmap);
-  const QRgb key = qRgb(see.r, see.g, see.b);
+  const QRgb key = ToQColor(TransparentColorOf(bitmap)).rgb();
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {
@@ -40,6 +24,16 @@ QImage DisplayImage(const Bitmap& bitmap, bool transparent) {
 }
 
 }  // namespace
+
+std::shared_ptr<const ShownStrip> ShownStrip::From(StripResult result) {
+  auto shown = std::make_shared<ShownStrip>();
+  shown->bitmap = std::move(result.bitmap);
+  shown->transparent = result.transparent;
+  shown->mapEntries = std::move(result.mapEntries);
+  shown->grid = result.grid;
+  shown->files = std::move(result.files);
+  return shown;
+}
 
 TImage::TImage(QWidget* parent) : QWidget(parent) {}
 

@@ -25,9 +25,6 @@ struct ShownStrip {
   static std::shared_ptr<const ShownStrip> From(StripResult result);
 };
 
-// The strip as a QImage without transparency (a "Transparent" strip keeps its fuchsia).
-QImage StripImage(const Bitmap& bitmap);
-
 // The result view: shows the strip at its own size from its top-left corner, takes the size
 // of each non-empty strip, and leaves the strip's transparent colour out when its transparent
 // flag is on, so that the window shows through.

@@ -16,6 +16,7 @@
 #include "app/font_dialog.h"
 #include "app/save_dialog.h"
 #include "raster/error.h"
+#include "strip/qt_conversions.h"
 
 namespace tilora {
 
@@ -45,41 +46,6 @@ QByteArray ImageBytes(const QImage& image, const char* format) {
   return bytes;
 }
 
-static double ScreenDpi() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->logicalDotsPerInchY() : 96.0;
-}
-
-QFont ToQFont(const TextFont& font) {
-  QFont f(QString::fromStdString(font.family));
-  f.setPixelSize(font.height);
-  f.setBold(font.bold);
-  f.setItalic(font.italic);
-  f.setUnderline(font.underline);
-  f.setStrikeOut(font.strikeOut);
-  return f;
-}
-
-TextFont FromQFont(const QFont& font, const QColor& color) {
-  TextFont f;
-  f.family = font.family().toStdString();
-  f.height = font.pixelSize() > 0 ? font.pixelSize()
-                                  : int(std::lround(font.pointSizeF() * ScreenDpi() / 72.0));
-  f.bold = font.weight() >= QFont::DemiBold;
-  f.italic = font.italic();
-  f.underline = font.underline();
-  f.strikeOut = font.strikeOut();
-  f.color = FromQColor(color);
-  return f;
-}
-
-QColor ToQColor(Color c) {
-  return QColor(c.r, c.g, c.b);
-}
-Color FromQColor(const QColor& c) {
-  return Color(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-}
-
 std::optional<QStringList> QtDialogs::OpenFiles(QWidget* parent, OpenDialogState& state) {
   QFileDialog dialog(parent);
   dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -106,7 +72,8 @@ std::optional<QString> QtDialogs::SavePicture(QWidget* parent, SaveDialogState& 
 std::optional<TextFont> QtDialogs::PickFont(QWidget* parent, const TextFont& initial) {
   // The dialog speaks points; the setting is a character height in pixels.
   QFont start = ToQFont(initial);
-  start.setPointSizeF(initial.height * 72.0 / ScreenDpi());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  start.setPointSizeF(initial.height * 72.0 / (screen ? screen->logicalDotsPerInchY() : 96.0));
   FontColorDialog dialog(start, ToQColor(initial.color), parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return FromQFont(dialog.selectedFont(), dialog.SelectedColor());

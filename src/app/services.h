@@ -84,11 +84,4 @@ QStringList NameFilters(const std::vector<FileFilter>& filters);
 // The clipboard's image formats: PNG and BMP bytes of the image.
 QByteArray ImageBytes(const QImage& image, const char* format);
 
-// A font setting as Qt draws it, and back: the height is the character height in pixels.
-QFont ToQFont(const TextFont& font);
-TextFont FromQFont(const QFont& font, const QColor& color);
-
-QColor ToQColor(Color c);
-Color FromQColor(const QColor& c);
-
 }  // namespace tilora

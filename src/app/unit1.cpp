@@ -27,6 +27,7 @@
 #include "strip/build_strip.h"
 #include "strip/desktop_colors.h"
 #include "strip/image_map.h"
+#include "strip/qt_conversions.h"
 
 namespace tilora {
 
@@ -461,7 +462,7 @@ void TForm1::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
   if (!(modifiers & Qt::ControlModifier) || key != Qt::Key_C) return;
   const ShownStrip* strip = Image1->Strip();
   if (!strip || strip->bitmap.IsEmpty()) return;
-  clipboard_.SetImage(StripImage(strip->bitmap));
+  clipboard_.SetImage(ToQImage(strip->bitmap));
 }
 
 void TForm1::Image1MouseDown(Qt::MouseButton, Qt::KeyboardModifiers modifiers, QPoint pos) {
