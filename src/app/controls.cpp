@@ -8,23 +8,22 @@
 
 namespace tilora {
 
-ClickPanel::ClickPanel(const QString& caption, QWidget* parent)
-    : QFrame(parent), caption_(caption) {
+PickerPanel::PickerPanel(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(1);
 }
 
-void ClickPanel::SetCaption(const QString& caption) {
+void PickerPanel::SetCaption(const QString& caption) {
   caption_ = caption;
   update();
 }
 
-void ClickPanel::SetFontColor(const QColor& color) {
+void PickerPanel::SetFontColor(const QColor& color) {
   color_ = color;
   update();
 }
 
-void ClickPanel::paintEvent(QPaintEvent* event) {
+void PickerPanel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter painter(this);
   painter.setFont(font());
@@ -32,20 +31,19 @@ void ClickPanel::paintEvent(QPaintEvent* event) {
   painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
 }
 
-void ClickPanel::mousePressEvent(QMouseEvent* event) {
+void PickerPanel::mousePressEvent(QMouseEvent* event) {
   pressed_ = event->button() == Qt::LeftButton;
 }
 
-void ClickPanel::mouseReleaseEvent(QMouseEvent* event) {
+void PickerPanel::mouseReleaseEvent(QMouseEvent* event) {
   const bool click =
       pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   if (click) emit clicked();
 }
 
-RadioGroup::RadioGroup(const QString& title, const QStringList& items, int columns, int itemIndex,
-                       QWidget* parent)
-    : QGroupBox(title, parent), columns_(columns) {
+RadioGroup::RadioGroup(const QStringList& items, int columns, int itemIndex, QWidget* parent)
+    : QGroupBox(parent), columns_(columns) {
   auto* group = new QButtonGroup(this);
   for (const QString& item : items) {
     auto* button = new QRadioButton(item, this);

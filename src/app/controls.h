@@ -11,11 +11,11 @@ namespace tilora {
 
 // A panel with a raised bevel and a centred caption drawn in the panel's own font and
 // colour, so that a font or colour setting held by the panel previews itself. A click
-// anywhere on it runs its handler.
-class ClickPanel : public QFrame {
+// anywhere on it opens its picker.
+class PickerPanel : public QFrame {
   Q_OBJECT
  public:
-  ClickPanel(const QString& caption, QWidget* parent = nullptr);
+  explicit PickerPanel(QWidget* parent = nullptr);
 
   QString Caption() const { return caption_; }
   void SetCaption(const QString& caption);
@@ -41,11 +41,11 @@ class ClickPanel : public QFrame {
 class RadioGroup : public QGroupBox {
   Q_OBJECT
  public:
-  RadioGroup(const QString& title, const QStringList& items, int columns, int itemIndex,
-             QWidget* parent = nullptr);
+  RadioGroup(const QStringList& items, int columns, int itemIndex, QWidget* parent = nullptr);
 
   int ItemIndex() const;
   void SetItemIndex(int index);
+  int Count() const { return int(buttons_.size()); }
   QRadioButton* Item(int index) const { return buttons_[index]; }
 
  protected:

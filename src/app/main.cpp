@@ -2,8 +2,8 @@
 #include <QScreen>
 #include <exception>
 
+#include "app/main_window.h"
 #include "app/services.h"
-#include "app/unit1.h"
 #include "raster/error.h"
 #include "raster/memory_tuning.h"
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   tilora::QtDesktop desktop;
   app.dialogs = &dialogs;
 
-  tilora::TForm1 form(dialogs, clipboard, desktop);
+  tilora::MainWindow form(dialogs, clipboard, desktop);
   if (const QScreen* screen = form.screen()) {
     QRect frame = form.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

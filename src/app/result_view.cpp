@@ -35,9 +35,9 @@ std::shared_ptr<const ShownStrip> ShownStrip::From(StripResult result) {
   return shown;
 }
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+ResultView::ResultView(QWidget* parent) : QWidget(parent) {}
 
-void TImage::SetStrip(std::shared_ptr<const ShownStrip> strip) {
+void ResultView::SetStrip(std::shared_ptr<const ShownStrip> strip) {
   strip_ = std::move(strip);
   transparent_ = strip_ && strip_->transparent;
   image_ = strip_ ? DisplayImage(strip_->bitmap, transparent_) : QImage();
@@ -45,25 +45,25 @@ void TImage::SetStrip(std::shared_ptr<const ShownStrip> strip) {
   update();
 }
 
-void TImage::SetTransparent(bool on) {
+void ResultView::SetTransparent(bool on) {
   transparent_ = on;
   image_ = strip_ ? DisplayImage(strip_->bitmap, transparent_) : QImage();
   update();
 }
 
-void TImage::Clear() {
+void ResultView::Clear() {
   strip_.reset();
   image_ = QImage();
   update();
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+void ResultView::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
   QPainter painter(this);
   painter.drawImage(0, 0, image_);
 }
 
-void TImage::mousePressEvent(QMouseEvent* event) {
+void ResultView::mousePressEvent(QMouseEvent* event) {
   emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
 }
 

@@ -28,10 +28,10 @@ struct ShownStrip {
 // The result view: shows the strip at its own size from its top-left corner, takes the size
 // of each non-empty strip, and leaves the strip's transparent colour out when its transparent
 // flag is on, so that the window shows through.
-class TImage : public QWidget {
+class ResultView : public QWidget {
   Q_OBJECT
  public:
-  explicit TImage(QWidget* parent = nullptr);
+  explicit ResultView(QWidget* parent = nullptr);
 
   void SetStrip(std::shared_ptr<const ShownStrip> strip);
   void Clear();  // empty; keeps the size

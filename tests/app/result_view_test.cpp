@@ -10,14 +10,14 @@
 #include <QTest>
 
 #include "app/controls.h"
-#include "app/spin_edit.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
+#include "app/spin_field.h"
 #include "fakes.h"
 #include "raster/error.h"
 
 using namespace tilora;
 
-class TestResultView : public QObject, WindowFixture<TForm1> {
+class TestResultView : public QObject, WindowFixture {
   Q_OBJECT
 
   QStringList files;
@@ -26,14 +26,14 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   void BuildSeven() {
     files = MakePictures(*dir, 7);
     dialogs->openAnswers.push_back(files);
-    form->Button1Click();
-    form->Button2Click();
-    QVERIFY(form->Image1->Strip());
+    form->selectFiles();
+    form->createOrStop();
+    QVERIFY(form->ui().resultView->Strip());
   }
   void CtrlClick(QPoint p, Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers more = {}) {
-    QTest::mousePress(form->Image1, button, Qt::ControlModifier | more, p);
-    QTest::mouseRelease(form->Image1, button, Qt::ControlModifier | more, p);
+    QTest::mousePress(form->ui().resultView, button, Qt::ControlModifier | more, p);
+    QTest::mouseRelease(form->ui().resultView, button, Qt::ControlModifier | more, p);
   }
   void ShowActive() {
     form->show();
@@ -77,7 +77,7 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
 
   void whichClicksCount() {
     BuildSeven();
-    QTest::mouseClick(form->Image1, Qt::LeftButton, {}, QPoint(300, 10));  // no Ctrl
+    QTest::mouseClick(form->ui().resultView, Qt::LeftButton, {}, QPoint(300, 10));  // no Ctrl
     QVERIFY(desktop->opened.isEmpty());
     CtrlClick(QPoint(300, 10), Qt::RightButton);
     CtrlClick(QPoint(300, 10), Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier);
@@ -87,11 +87,11 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   // The strip keeps the columns and the files it was built with.
   void laterChangesDoNotMoveTheCells() {
     BuildSeven();
-    form->SpinEdit2->SetText("4");
-    delete form->ListBox1->takeItem(0);
+    form->ui().columnsField->SetText("4");
+    delete form->ui().fileList->takeItem(0);
     CtrlClick(QPoint(10, 270));
     QCOMPARE(desktop->opened, QStringList{files[3]});
-    form->Button2Click();  // the next build uses them
+    form->createOrStop();  // the next build uses them
     CtrlClick(QPoint(10, 270));
     QCOMPARE(desktop->opened.last(), files[5]);
   }
@@ -99,31 +99,31 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   void beforeAnyBuildNothingHappens() {
     ShowActive();
     CtrlClick(QPoint(10, 10));
-    form->ListBox1->setFocus();
-    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
-    form->Button9Click();
-    form->Button8Click();
+    form->ui().fileList->setFocus();
+    QTest::keyClick(form->ui().fileList, Qt::Key_C, Qt::ControlModifier);
+    form->clearImage();
+    form->saveStrip();
     QVERIFY(desktop->opened.isEmpty());
     QVERIFY(clipboard->images.isEmpty());
     QCOMPARE(dialogs->saveCalls, 0);
-    QCOMPARE(form->Image1->size(), QSize(313, 193));
+    QCOMPARE(form->ui().resultView->size(), QSize(313, 193));
   }
 
   void clearImageEmptiesTheViewOnly() {
     BuildSeven();
-    QCOMPARE(form->Image1->size(), QSize(800, 799));
-    const QPoint place = form->Image1->pos();
-    form->Button9->click();
-    QVERIFY(!form->Image1->Strip());
-    QCOMPARE(form->Image1->size(), QSize(800, 799));
-    QCOMPARE(form->Image1->pos(), place);
-    QCOMPARE(form->ListBox1->count(), 7);
-    QCOMPARE(form->CellRect(), (Rect{0, 0, 261, 261}));
+    QCOMPARE(form->ui().resultView->size(), QSize(800, 799));
+    const QPoint place = form->ui().resultView->pos();
+    form->ui().clearImageButton->click();
+    QVERIFY(!form->ui().resultView->Strip());
+    QCOMPARE(form->ui().resultView->size(), QSize(800, 799));
+    QCOMPARE(form->ui().resultView->pos(), place);
+    QCOMPARE(form->ui().fileList->count(), 7);
+    QCOMPARE(form->cellRect(), (Rect{0, 0, 261, 261}));
     ShowActive();
-    form->ListBox1->setFocus();
-    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    form->ui().fileList->setFocus();
+    QTest::keyClick(form->ui().fileList, Qt::Key_C, Qt::ControlModifier);
     CtrlClick(QPoint(300, 10));
-    form->Button8Click();
+    form->saveStrip();
     QVERIFY(clipboard->images.isEmpty());
     QVERIFY(desktop->opened.isEmpty());
     QCOMPARE(dialogs->saveCalls, 0);
@@ -143,8 +143,8 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
     QFETCH(int, copies);
     BuildSeven();
     ShowActive();
-    for (QWidget* w :
-         {static_cast<QWidget*>(form->ListBox1), static_cast<QWidget*>(form->SpinEdit1->Edit())}) {
+    for (QWidget* w : {static_cast<QWidget*>(form->ui().fileList),
+                       static_cast<QWidget*>(form->ui().widthField->Edit())}) {
       w->setFocus();
       QTest::keyClick(w, Qt::Key_C, Qt::KeyboardModifiers(modifiers));
     }
@@ -160,7 +160,7 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   void theKeyIsPassedOn() {
     BuildSeven();
     ShowActive();
-    QLineEdit* edit = form->SpinEdit1->Edit();
+    QLineEdit* edit = form->ui().widthField->Edit();
     edit->setFocus();
     edit->selectAll();
     QGuiApplication::clipboard()->clear();
@@ -173,25 +173,25 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   void transparentStrip() {
     files = MakePictures(*dir, 2);
     dialogs->openAnswers.push_back(files);
-    form->Button1Click();
-    form->BackGrp->SetItemIndex(2);
-    form->Button2Click();
-    QVERIFY(form->Image1->Transparent());
-    const QColor window = form->Image1->palette().color(QPalette::Window);
-    const QImage shown = form->Image1->grab().toImage();
+    form->selectFiles();
+    form->ui().backgroundGroup->SetItemIndex(2);
+    form->createOrStop();
+    QVERIFY(form->ui().resultView->Transparent());
+    const QColor window = form->ui().resultView->palette().color(QPalette::Window);
+    const QImage shown = form->ui().resultView->grab().toImage();
     QCOMPARE(shown.pixelColor(3, 3), window);
     QCOMPARE(shown.pixelColor(0, shown.height() - 1), window);
     QVERIFY(shown.pixelColor(30, 130) != window);  // a thumbnail
     ShowActive();
-    form->ListBox1->setFocus();
-    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    form->ui().fileList->setFocus();
+    QTest::keyClick(form->ui().fileList, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->images.size(), 1);
     QCOMPARE(clipboard->images.first().pixelColor(3, 3), QColor(255, 0, 255));
 
-    form->BackGrp->SetItemIndex(0);  // an opaque strip is shown as it is
-    form->Button2Click();
-    QVERIFY(!form->Image1->Transparent());
-    QVERIFY(form->Image1->grab().toImage().pixelColor(3, 3) != window);
+    form->ui().backgroundGroup->SetItemIndex(0);  // an opaque strip is shown as it is
+    form->createOrStop();
+    QVERIFY(!form->ui().resultView->Transparent());
+    QVERIFY(form->ui().resultView->grab().toImage().pixelColor(3, 3) != window);
   }
 
   // The real clipboard service offers PNG and BMP bytes of the image.

@@ -1,3 +1,5 @@
+#include "app/main_window.h"
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -14,28 +16,15 @@
 
 #include "app/controls.h"
 #include "app/result_view.h"
-#include "app/spin_edit.h"
-#include "app/unit1.h"
+#include "app/spin_field.h"
 #include "fakes.h"
 #include "picture/picture_loader.h"
+#include "strip/build_strip.h"
 #include "strip/image_map.h"
 
 using namespace tilora;
 
 namespace {
-
-// A window whose message processing inside a build can press buttons, as a user would.
-class Form : public TForm1 {
- public:
-  Form(Dialogs& d, Clipboard& c, Desktop& k) : TForm1(d, c, k) {}
-  std::function<void(int thumbnail)> duringBuild;
-  int thumbnailsSeen = 0;
-  void ProcessMessages() override {
-    TForm1::ProcessMessages();
-    ++thumbnailsSeen;
-    if (duringBuild) duringBuild(thumbnailsSeen);
-  }
-};
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
@@ -50,12 +39,12 @@ QStringList Items(const QListWidget* list) {
 
 }  // namespace
 
-class TestForm : public QObject, WindowFixture<Form> {
+class TestMainWindow : public QObject, WindowFixture {
   Q_OBJECT
 
   void List(const QStringList& files) {
     dialogs->openAnswers.push_back(files);
-    form->Button1Click();
+    form->selectFiles();
   }
 
  private slots:
@@ -111,31 +100,31 @@ class TestForm : public QObject, WindowFixture<Form> {
     if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
     if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
     if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
-    if (auto* p = qobject_cast<ClickPanel*>(w)) text = p->Caption();
+    if (auto* p = qobject_cast<PickerPanel*>(w)) text = p->Caption();
     QCOMPARE(text, caption);
   }
 
   void defaults() {
     QCOMPARE(form->windowTitle(), QString("Tilora"));
-    QCOMPARE(form->ShapeGrp->ItemIndex(), 1);
-    QCOMPARE(form->ShapeGrp->Item(1)->text(), QString("Rounded "));
-    QCOMPARE(form->BackGrp->ItemIndex(), 0);
-    QCOMPARE(form->EdgeGrp->ItemIndex(), 1);
-    QCOMPARE(form->SpinEdit1->Value(), 800);
-    QCOMPARE(form->SpinEdit2->Value(), 3);
-    QCOMPARE(form->FramBx->Value(), 2);
-    QVERIFY(form->Preview->isChecked());
-    QVERIFY(!form->bNumber->isChecked() && !form->bFilename->isChecked());
-    QVERIFY(!form->SaveMap->isChecked());
-    QCOMPARE(form->Label2->text(), QString("."));
-    QCOMPARE(form->Label3->text(), QString("Files listed"));
-    QVERIFY(form->Label4->isHidden());
-    QCOMPARE(form->ProgressBar1->maximum(), 100);
-    QCOMPARE(form->FramColor->FontColor(), QColor(160, 160, 164));
-    QVERIFY(form->Image1->Transparent());
-    QCOMPARE(form->CellRect(), Rect());
+    QCOMPARE(form->ui().shapeGroup->ItemIndex(), 1);
+    QCOMPARE(form->ui().shapeGroup->Item(1)->text(), QString("Rounded "));
+    QCOMPARE(form->ui().backgroundGroup->ItemIndex(), 0);
+    QCOMPARE(form->ui().edgeGroup->ItemIndex(), 1);
+    QCOMPARE(form->ui().widthField->Value(), 800);
+    QCOMPARE(form->ui().columnsField->Value(), 3);
+    QCOMPARE(form->ui().frameWidthField->Value(), 2);
+    QVERIFY(form->ui().previewBox->isChecked());
+    QVERIFY(!form->ui().numberBox->isChecked() && !form->ui().fileNameBox->isChecked());
+    QVERIFY(!form->ui().saveMapBox->isChecked());
+    QCOMPARE(form->ui().currentFileLabel->text(), QString("."));
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed"));
+    QVERIFY(form->ui().creditFontLabel->isHidden());
+    QCOMPARE(form->ui().progressBar->maximum(), 100);
+    QCOMPARE(form->ui().frameColorPanel->FontColor(), QColor(160, 160, 164));
+    QVERIFY(form->ui().resultView->Transparent());
+    QCOMPARE(form->cellRect(), Rect());
     // What the builder reads equals the shared defaults, so window and command line agree.
-    const StripSettings s = form->Settings();
+    const StripSettings s = form->stripSettings();
     QVERIFY(s.backgroundColor == StripSettings().backgroundColor);
     QVERIFY(s.frameColor == StripSettings().frameColor);
     QVERIFY(s.captionFont == TextFont());
@@ -144,41 +133,41 @@ class TestForm : public QObject, WindowFixture<Form> {
   }
 
   void createWithAnEmptyListChangesNothing() {
-    form->Button2Click();
-    QCOMPARE(form->Button2->text(), QString("CREATE"));
-    QCOMPARE(form->ProgressBar1->maximum(), 100);
-    QVERIFY(!form->Panel1->isHidden());
-    QCOMPARE(form->Button3->text(), QString(">>"));
-    QVERIFY(!form->Image1->Strip());
-    QCOMPARE(form->thumbnailsSeen, 0);
+    form->createOrStop();
+    QCOMPARE(form->ui().createButton->text(), QString("CREATE"));
+    QCOMPARE(form->ui().progressBar->maximum(), 100);
+    QVERIFY(!form->ui().filePanel->isHidden());
+    QCOMPARE(form->ui().filePanelToggle->text(), QString(">>"));
+    QVERIFY(!form->ui().resultView->Strip());
+    QCOMPARE(thumbnailsSeen, 0);
   }
 
   void createShowsTheStrip() {
     const QStringList files = MakePictures(*dir, 4);
     List(files);
-    form->Button2Click();
-    QVERIFY(!form->Building());
-    QCOMPARE(form->Button2->text(), QString("CREATE"));
-    QVERIFY(form->Panel1->isHidden());
-    QCOMPARE(form->Button3->text(), QString("<<"));
-    QCOMPARE(form->ProgressBar1->maximum(), 4);
-    QCOMPARE(form->ProgressBar1->value(), 4);
-    QCOMPARE(form->Label2->text(), files.last());
-    QCOMPARE(form->CellRect(), (Rect{0, 0, 261, 261}));
-    const ShownStrip* strip = form->Image1->Strip();
+    form->createOrStop();
+    QVERIFY(!form->isBuilding());
+    QCOMPARE(form->ui().createButton->text(), QString("CREATE"));
+    QVERIFY(form->ui().filePanel->isHidden());
+    QCOMPARE(form->ui().filePanelToggle->text(), QString("<<"));
+    QCOMPARE(form->ui().progressBar->maximum(), 4);
+    QCOMPARE(form->ui().progressBar->value(), 4);
+    QCOMPARE(form->ui().currentFileLabel->text(), files.last());
+    QCOMPARE(form->cellRect(), (Rect{0, 0, 261, 261}));
+    const ShownStrip* strip = form->ui().resultView->Strip();
     QVERIFY(strip);
     QCOMPARE(strip->bitmap.Width(), 800);
     QCOMPARE(strip->bitmap.Height(), 2 * (261 + 4) + 4);
     QCOMPARE(int(strip->mapEntries.size()), 4);
-    QCOMPARE(form->Image1->size(), QSize(800, 534));
+    QCOMPARE(form->ui().resultView->size(), QSize(800, 534));
     QVERIFY(dialogs->errors.isEmpty());
 
     // A second build starts from an empty map and a progress bar at 0.
-    form->duringBuild = [this](int n) {
-      if (n == 5) QCOMPARE(form->ProgressBar1->value(), 1);
+    duringBuild = [this](int n) {
+      if (n == 5) QCOMPARE(form->ui().progressBar->value(), 1);
     };
-    form->Button2Click();
-    QCOMPARE(int(form->Image1->Strip()->mapEntries.size()), 4);
+    form->createOrStop();
+    QCOMPARE(int(form->ui().resultView->Strip()->mapEntries.size()), 4);
   }
 
   // The spin fields are read by CREATE after it took the focus: clamped, or the minimum.
@@ -204,43 +193,43 @@ class TestForm : public QObject, WindowFixture<Form> {
     List(MakePictures(*dir, 1));
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form));
-    form->SpinEdit1->Edit()->setFocus();
-    form->SpinEdit1->SetText(width);
-    form->SpinEdit2->Edit()->setFocus();
-    form->SpinEdit2->SetText(cols);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
-    QVERIFY(form->Image1->Strip());
-    QCOMPARE(form->Image1->Strip()->bitmap.Width(), stripWidth);
-    QCOMPARE(form->CellRect().right, cell);
+    form->ui().widthField->Edit()->setFocus();
+    form->ui().widthField->SetText(width);
+    form->ui().columnsField->Edit()->setFocus();
+    form->ui().columnsField->SetText(cols);
+    QTest::mouseClick(form->ui().createButton, Qt::LeftButton);
+    QVERIFY(form->ui().resultView->Strip());
+    QCOMPARE(form->ui().resultView->Strip()->bitmap.Width(), stripWidth);
+    QCOMPARE(form->cellRect().right, cell);
   }
 
   void stopDuringABuild() {
     List(MakePictures(*dir, 6));
-    form->duringBuild = [this](int n) {
-      QVERIFY(form->Building());
-      QCOMPARE(form->Button2->text(), QString("STOP"));
+    duringBuild = [this](int n) {
+      QVERIFY(form->isBuilding());
+      QCOMPARE(form->ui().createButton->text(), QString("STOP"));
       if (n == 2) {
-        form->Button2->click();  // STOP
-        QCOMPARE(form->Button2->text(), QString("CREATE"));
-        form->Button2->click();  // CREATE again at once: still only a stop request
-        QVERIFY(form->Building());
+        form->ui().createButton->click();  // STOP
+        QCOMPARE(form->ui().createButton->text(), QString("CREATE"));
+        form->ui().createButton->click();  // CREATE again at once: still only a stop request
+        QVERIFY(form->isBuilding());
       }
     };
-    form->Button2Click();
-    QCOMPARE(form->thumbnailsSeen, 2);  // no second build ran inside the first
-    QVERIFY(!form->Building());
-    QCOMPARE(form->Button2->text(), QString("CREATE"));
-    QCOMPARE(form->ProgressBar1->value(), 2);
-    QCOMPARE(int(form->Image1->Strip()->mapEntries.size()), 2);
-    QCOMPARE(form->Image1->Strip()->bitmap.Height(), 2 * 265 + 4);  // rows planned for six
+    form->createOrStop();
+    QCOMPARE(thumbnailsSeen, 2);  // no second build ran inside the first
+    QVERIFY(!form->isBuilding());
+    QCOMPARE(form->ui().createButton->text(), QString("CREATE"));
+    QCOMPARE(form->ui().progressBar->value(), 2);
+    QCOMPARE(int(form->ui().resultView->Strip()->mapEntries.size()), 2);
+    QCOMPARE(form->ui().resultView->Strip()->bitmap.Height(), 2 * 265 + 4);  // rows planned for six
   }
 
   // The real message loop runs inside a build: a queued click stops it.
   void stopThroughTheMessageLoop() {
     List(MakePictures(*dir, 5));
-    QTimer::singleShot(0, form->Button2, &QPushButton::click);
-    form->Button2Click();
-    QCOMPARE(int(form->Image1->Strip()->mapEntries.size()), 1);
+    QTimer::singleShot(0, form->ui().createButton, &QPushButton::click);
+    form->createOrStop();
+    QCOMPARE(int(form->ui().resultView->Strip()->mapEntries.size()), 1);
   }
 
   void aFailingFileEndsTheBuildAndSaysWhere() {
@@ -248,35 +237,35 @@ class TestForm : public QObject, WindowFixture<Form> {
     const QString broken = MakeDamagedPicture(*dir);
     files.insert(1, broken);
     List(files);
-    form->Button2Click();
+    form->createOrStop();
     QVERIFY(dialogs->errors.isEmpty());
-    QVERIFY(form->Image1->Strip());
-    QCOMPARE(int(form->Image1->Strip()->mapEntries.size()), 1);
-    QVERIFY2(form->Label2->text().startsWith("Stopped at " + broken + ": "),
-             qPrintable(form->Label2->text()));
+    QVERIFY(form->ui().resultView->Strip());
+    QCOMPARE(int(form->ui().resultView->Strip()->mapEntries.size()), 1);
+    QVERIFY2(form->ui().currentFileLabel->text().startsWith("Stopped at " + broken + ": "),
+             qPrintable(form->ui().currentFileLabel->text()));
   }
 
   void aFailureBeforeTheThumbnailsIsShown() {
     List(MakePictures(*dir, 2));
-    form->Button2Click();
-    const ShownStrip* before = form->Image1->Strip();
+    form->createOrStop();
+    const ShownStrip* before = form->ui().resultView->Strip();
     dialogs->openAnswers.push_back(QStringList{dir->filePath("back.xyz")});
-    form->Panel2Click();
-    QCOMPARE(form->Panel2->Caption(), QString("back.xyz"));
-    form->BackGrp->SetItemIndex(1);
-    form->Button2->click();
+    form->pickBackgroundGraphic();
+    QCOMPARE(form->ui().backgroundGraphicPanel->Caption(), QString("back.xyz"));
+    form->ui().backgroundGroup->SetItemIndex(1);
+    form->ui().createButton->click();
     QCOMPARE(dialogs->errors, QStringList{"Unknown picture file extension (.xyz)"});
-    QCOMPARE(form->Button2->text(), QString("CREATE"));
-    QVERIFY(!form->Building());
-    QCOMPARE(form->Image1->Strip(), before);
+    QCOMPARE(form->ui().createButton->text(), QString("CREATE"));
+    QVERIFY(!form->isBuilding());
+    QCOMPARE(form->ui().resultView->Strip(), before);
   }
 
   void selectAppendsAndCounts() {
     List({"/a/one.jpg", "/a/two.png", "/a/three.gif"});
-    QCOMPARE(form->Label3->text(), QString("Files listed = 3"));
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 3"));
     List({"/a/one.jpg", "/a/two.png", "/a/three.gif"});
-    QCOMPARE(form->ListBox1->count(), 6);
-    QCOMPARE(form->Label3->text(), QString("Files listed = 6"));
+    QCOMPARE(form->ui().fileList->count(), 6);
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 6"));
     // The dialog got the file types built from the format list, "All" first.
     QCOMPARE(dialogs->openStates.first().filters, PictureFilters());
     QCOMPARE(int(dialogs->openStates.first().filters.size()), 49);
@@ -284,13 +273,13 @@ class TestForm : public QObject, WindowFixture<Form> {
     QCOMPARE(dialogs->openStates.last().fileName, QString("/a/one.jpg"));
 
     dialogs->openAnswers.push_back(std::nullopt);  // Cancel
-    form->Button1Click();
-    QCOMPARE(form->ListBox1->count(), 6);
-    QCOMPARE(form->Label3->text(), QString("Files listed = 6"));
+    form->selectFiles();
+    QCOMPARE(form->ui().fileList->count(), 6);
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 6"));
 
-    form->Button4Click();  // Clear all keeps the count shown
-    QCOMPARE(form->ListBox1->count(), 0);
-    QCOMPARE(form->Label3->text(), QString("Files listed = 6"));
+    form->clearFiles();  // Clear all keeps the count shown
+    QCOMPARE(form->ui().fileList->count(), 0);
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 6"));
   }
 
   void moveUpAndDown_data() {
@@ -311,11 +300,11 @@ class TestForm : public QObject, WindowFixture<Form> {
     QFETCH(QString, order);
     QFETCH(int, selectedAfter);
     List({"a", "b", "c", "d"});
-    if (selected >= 0) form->ListBox1->item(selected)->setSelected(true);
-    up ? form->Button5Click() : form->Button6Click();
-    QCOMPARE(Items(form->ListBox1).join(""), order);
-    const auto sel = form->ListBox1->selectedItems();
-    QCOMPARE(sel.isEmpty() ? -1 : form->ListBox1->row(sel.first()), selectedAfter);
+    if (selected >= 0) form->ui().fileList->item(selected)->setSelected(true);
+    up ? form->moveFileUp() : form->moveFileDown();
+    QCOMPARE(Items(form->ui().fileList).join(""), order);
+    const auto sel = form->ui().fileList->selectedItems();
+    QCOMPARE(sel.isEmpty() ? -1 : form->ui().fileList->row(sel.first()), selectedAfter);
   }
 
   void deleteAndTheDelKey_data() {
@@ -332,60 +321,60 @@ class TestForm : public QObject, WindowFixture<Form> {
     List({"a", "b", "c"});
     auto press = [&] {
       if (how == 0) {
-        form->Button7Click();
+        form->deleteSelectedFile();
       } else {
-        QTest::keyClick(form->ListBox1, Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(form->ui().fileList, Qt::Key_Delete, Qt::KeyboardModifiers(modifiers));
       }
     };
     press();  // nothing selected: nothing happens
-    QCOMPARE(Items(form->ListBox1).join(""), QString("abc"));
-    form->ListBox1->item(1)->setSelected(true);
+    QCOMPARE(Items(form->ui().fileList).join(""), QString("abc"));
+    form->ui().fileList->item(1)->setSelected(true);
     press();
-    QCOMPARE(Items(form->ListBox1).join(""), QString("ac"));
-    QVERIFY(form->ListBox1->selectedItems().isEmpty());
+    QCOMPARE(Items(form->ui().fileList).join(""), QString("ac"));
+    QVERIFY(form->ui().fileList->selectedItems().isEmpty());
     press();  // and nothing is selected afterwards
-    QCOMPARE(Items(form->ListBox1).join(""), QString("ac"));
-    QCOMPARE(form->Label3->text(), QString("Files listed = 3"));
+    QCOMPARE(Items(form->ui().fileList).join(""), QString("ac"));
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 3"));
   }
 
   void doubleClickOpensTheSelectedFile() {
-    form->ListBox1DblClick();  // empty list
+    form->openSelectedFile();  // empty list
     List({"/pics/a b#1.jpg", "/pics/c.png"});
-    form->ListBox1DblClick();  // nothing selected
+    form->openSelectedFile();  // nothing selected
     QVERIFY(desktop->opened.isEmpty());
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form));
-    const QRect first = form->ListBox1->visualItemRect(form->ListBox1->item(0));
-    QTest::mouseClick(form->ListBox1->viewport(), Qt::LeftButton, {}, first.center());
-    QTest::mouseDClick(form->ListBox1->viewport(), Qt::LeftButton, {}, first.center());
+    const QRect first = form->ui().fileList->visualItemRect(form->ui().fileList->item(0));
+    QTest::mouseClick(form->ui().fileList->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(form->ui().fileList->viewport(), Qt::LeftButton, {}, first.center());
     QCOMPARE(desktop->opened, QStringList{"/pics/a b#1.jpg"});
   }
 
   void filePanelToggle() {
-    form->Button3Click();
-    QVERIFY(form->Panel1->isHidden());
-    QCOMPARE(form->Button3->text(), QString("<<"));
-    form->Button3Click();
-    QVERIFY(!form->Panel1->isHidden());
-    QCOMPARE(form->Button3->text(), QString(">>"));
+    form->toggleFilePanel();
+    QVERIFY(form->ui().filePanel->isHidden());
+    QCOMPARE(form->ui().filePanelToggle->text(), QString("<<"));
+    form->toggleFilePanel();
+    QVERIFY(!form->ui().filePanel->isHidden());
+    QCOMPARE(form->ui().filePanelToggle->text(), QString(">>"));
   }
 
   void pickers() {
     // Cancel changes nothing.
-    form->FramColorClick();
+    form->pickFrameColor();
     QCOMPARE(dialogs->colorAsked, QColor(160, 160, 164));
-    QCOMPARE(form->FramColor->FontColor(), QColor(160, 160, 164));
+    QCOMPARE(form->ui().frameColorPanel->FontColor(), QColor(160, 160, 164));
     // The background colour starts at the desktop background colour.
-    form->BackColorClick();
-    const Color desktopColor = form->Colors().desktop;
+    form->pickBackgroundColor();
+    const Color desktopColor = form->systemColors().desktop;
     QCOMPARE(dialogs->colorAsked, QColor(desktopColor.r, desktopColor.g, desktopColor.b));
 
     dialogs->colorAnswer = QColor(10, 20, 30);
-    form->BackColorClick();
-    QCOMPARE(form->BackColor->FontColor(), QColor(10, 20, 30));
-    QVERIFY(form->Settings().backgroundColor == ColorSetting::Plain(Color(10, 20, 30)));
-    form->FramColorClick();
-    QVERIFY(form->Settings().frameColor == ColorSetting::Plain(Color(10, 20, 30)));
+    form->pickBackgroundColor();
+    QCOMPARE(form->ui().backgroundColorPanel->FontColor(), QColor(10, 20, 30));
+    QVERIFY(form->stripSettings().backgroundColor == ColorSetting::Plain(Color(10, 20, 30)));
+    form->pickFrameColor();
+    QVERIFY(form->stripSettings().frameColor == ColorSetting::Plain(Color(10, 20, 30)));
 
     TextFont font;
     font.family = "DejaVu Serif";
@@ -393,41 +382,41 @@ class TestForm : public QObject, WindowFixture<Form> {
     font.bold = true;
     font.color = Color(200, 0, 0);
     dialogs->fontAnswer = font;
-    form->Panel3Click();
+    form->pickTextFont();
     QVERIFY(dialogs->fontAsked == TextFont());
-    QVERIFY(form->Settings().captionFont == font);
-    QCOMPARE(form->Panel3->font().pixelSize(), 20);
-    QCOMPARE(form->Panel3->FontColor(), QColor(200, 0, 0));
+    QVERIFY(form->stripSettings().captionFont == font);
+    QCOMPARE(form->ui().fontPanel->font().pixelSize(), 20);
+    QCOMPARE(form->ui().fontPanel->FontColor(), QColor(200, 0, 0));
 
     // The background graphic: first file of the shared open dialog; Cancel keeps it.
     dialogs->openAnswers.push_back(QStringList{"/pics/tile.png", "/pics/other.png"});
-    form->Panel2Click();
-    QCOMPARE(form->BackgroundGraphicFile(), std::string("/pics/tile.png"));
-    QCOMPARE(form->Panel2->Caption(), QString("tile.png"));
-    QVERIFY(form->OpenState().filters.empty());  // no Select yet: every file listed
-    form->Panel2Click();
-    QCOMPARE(form->BackgroundGraphicFile(), std::string("/pics/tile.png"));
-    QCOMPARE(form->Settings().background, BackgroundMode::Color);
+    form->pickBackgroundGraphic();
+    QCOMPARE(form->backgroundGraphicFile(), std::string("/pics/tile.png"));
+    QCOMPARE(form->ui().backgroundGraphicPanel->Caption(), QString("tile.png"));
+    QVERIFY(form->openDialogState().filters.empty());  // no Select yet: every file listed
+    form->pickBackgroundGraphic();
+    QCOMPARE(form->backgroundGraphicFile(), std::string("/pics/tile.png"));
+    QCOMPARE(form->stripSettings().background, BackgroundMode::Color);
   }
 
   void saveWithAndWithoutTheMap() {
-    form->Button8Click();  // nothing shown: no dialog
+    form->saveStrip();  // nothing shown: no dialog
     QCOMPARE(dialogs->saveCalls, 0);
 
     List(MakePictures(*dir, 3));
-    form->Button2Click();
+    form->createOrStop();
     const QString plain = dir->filePath("plain.png");
     dialogs->saveAnswers.push_back(plain);
-    form->Button8Click();
+    form->saveStrip();
     QVERIFY(ReadAll(plain).startsWith("\x89PNG"));
     QVERIFY(!QFile::exists(dir->filePath("plain.html")));
 
     const QString mapped = dir->filePath("mapped.bmp");
     dialogs->saveAnswers.push_back(mapped);
-    form->SaveMap->setChecked(true);
-    form->Button8Click();
+    form->ui().saveMapBox->setChecked(true);
+    form->saveStrip();
     QVERIFY(ReadAll(mapped).startsWith("BM"));
-    const ShownStrip* strip = form->Image1->Strip();
+    const ShownStrip* strip = form->ui().resultView->Strip();
     QCOMPARE(
         ReadAll(dir->filePath("mapped.html")),
         QByteArray::fromStdString(MapFileText(mapped.toStdString(), 800, 269, strip->mapEntries)));
@@ -435,7 +424,7 @@ class TestForm : public QObject, WindowFixture<Form> {
     QCOMPARE(dialogs->saveStates.last().fileName, plain);
 
     dialogs->saveAnswers.push_back(std::nullopt);  // Cancel: nothing at all
-    form->Button8Click();
+    form->saveStrip();
     QCOMPARE(QDir(dir->path()).entryList({"*.png", "*.bmp", "*.html", "*.jpg"}).size(), 3 + 3);
   }
 
@@ -461,45 +450,46 @@ class TestForm : public QObject, WindowFixture<Form> {
     }
     QCOMPARE(files.size(), 40);
     List(files);
-    form->SpinEdit2->SetText("8");
-    form->Button2Click();
-    QVERIFY2(!form->Label2->text().startsWith("Stopped at"), qPrintable(form->Label2->text()));
-    QCOMPARE(int(form->Image1->Strip()->mapEntries.size()), 40);
-    QCOMPARE(form->Image1->Strip()->bitmap.Height(), 5 * (98 + 4) + 4);
+    form->ui().columnsField->SetText("8");
+    form->createOrStop();
+    QVERIFY2(!form->ui().currentFileLabel->text().startsWith("Stopped at"),
+             qPrintable(form->ui().currentFileLabel->text()));
+    QCOMPARE(int(form->ui().resultView->Strip()->mapEntries.size()), 40);
+    QCOMPARE(form->ui().resultView->Strip()->bitmap.Height(), 5 * (98 + 4) + 4);
   }
 
   // A transparent strip saved as GIF is shown with its transparency applied afresh.
   void saveAsGifKeepsTheViewTransparent() {
     List(MakePictures(*dir, 2));
-    form->BackGrp->SetItemIndex(2);
-    form->Button2Click();
-    QVERIFY(form->Image1->Transparent());
+    form->ui().backgroundGroup->SetItemIndex(2);
+    form->createOrStop();
+    QVERIFY(form->ui().resultView->Transparent());
     const QString gif = dir->filePath("t.gif");
     dialogs->saveAnswers.push_back(gif);
-    form->Button8Click();
+    form->saveStrip();
     QVERIFY(ReadAll(gif).startsWith("GIF89a"));
-    QVERIFY(form->Image1->Transparent());
-    QCOMPARE(form->Image1->Strip()->bitmap.Pixel(0, 268), kSeeThrough);
+    QVERIFY(form->ui().resultView->Transparent());
+    QCOMPARE(form->ui().resultView->Strip()->bitmap.Pixel(0, 268), kSeeThrough);
   }
 
   // A save during a build writes the strip on display with that strip's own area lines.
   void saveDuringABuildKeepsPictureAndMapTogether() {
     List(MakePictures(*dir, 3));
-    form->Button2Click();
-    const MapEntries firstLines = form->Image1->Strip()->mapEntries;
-    form->SpinEdit1->SetText("400");
+    form->createOrStop();
+    const MapEntries firstLines = form->ui().resultView->Strip()->mapEntries;
+    form->ui().widthField->SetText("400");
     const QString path = dir->filePath("during.png");
-    form->SaveMap->setChecked(true);
-    form->duringBuild = [&](int n) {
+    form->ui().saveMapBox->setChecked(true);
+    duringBuild = [&](int n) {
       if (n == 4) {
         dialogs->saveAnswers.push_back(path);
-        form->Button8Click();
+        form->saveStrip();
       }
     };
-    form->Button2Click();
+    form->createOrStop();
     QCOMPARE(ReadAll(dir->filePath("during.html")),
              QByteArray::fromStdString(MapFileText(path.toStdString(), 800, 269, firstLines)));
-    QCOMPARE(form->Image1->Strip()->bitmap.Width(), 400);
+    QCOMPARE(form->ui().resultView->Strip()->bitmap.Width(), 400);
   }
 
   void failuresShowTheirMessage_data() {
@@ -514,12 +504,12 @@ class TestForm : public QObject, WindowFixture<Form> {
     QFETCH(QString, kind);
     QFETCH(QString, message);
     List(MakePictures(*dir, 1));
-    form->Button2Click();
+    form->createOrStop();
     const QString target = dir->filePath("no/such/folder/a.png");
     if (kind == "save") {
-      form->SaveMap->setChecked(true);
+      form->ui().saveMapBox->setChecked(true);
       dialogs->saveAnswers.push_back(target);
-      form->Button8->click();
+      form->ui().saveButton->click();
       QCOMPARE(dialogs->errors.size(), 1);
       QVERIFY2(dialogs->errors.first().startsWith(message.arg(target)),
                qPrintable(dialogs->errors.first()));
@@ -529,12 +519,12 @@ class TestForm : public QObject, WindowFixture<Form> {
       clipboard->fail = true;
       form->show();
       QVERIFY(QTest::qWaitForWindowActive(form));
-      form->ListBox1->setFocus();
-      QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+      form->ui().fileList->setFocus();
+      QTest::keyClick(form->ui().fileList, Qt::Key_C, Qt::ControlModifier);
       QCOMPARE(dialogs->errors, QStringList{message});
     }
   }
 };
 
-QTEST_MAIN(TestForm)
-#include "form_test.moc"
+QTEST_MAIN(TestMainWindow)
+#include "main_window_test.moc"

@@ -1,13 +1,13 @@
-#include "app/spin_edit.h"
+#include "app/spin_field.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
-using tilora::TSpinEdit;
+using tilora::SpinField;
 
-class TestSpinEdit : public QObject {
+class TestSpinField : public QObject {
   Q_OBJECT
 
  private slots:
@@ -28,7 +28,7 @@ class TestSpinEdit : public QObject {
   void readsUnclamped() {
     QFETCH(QString, text);
     QFETCH(int, value);
-    TSpinEdit spin(200, 2000, 10, 800);
+    SpinField spin(200, 2000, 10, 800);
     spin.SetText(text);
     QCOMPARE(spin.Value(), value);
   }
@@ -52,7 +52,7 @@ class TestSpinEdit : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, after);
     QWidget window;
-    auto* spin = new TSpinEdit(200, 2000, 10, 800, &window);
+    auto* spin = new SpinField(200, 2000, 10, 800, &window);
     auto* other = new QLineEdit(&window);
     other->move(0, 40);
     window.show();
@@ -88,7 +88,7 @@ class TestSpinEdit : public QObject {
     QFETCH(int, direction);
     QFETCH(QString, after);
     for (int way = 0; way < 2; ++way) {
-      TSpinEdit spin(minValue, maxValue, increment, minValue);
+      SpinField spin(minValue, maxValue, increment, minValue);
       spin.SetText(text);
       if (way == 0) {
         QTest::mouseClick(direction > 0 ? spin.UpButton() : spin.DownButton(), Qt::LeftButton);
@@ -100,7 +100,7 @@ class TestSpinEdit : public QObject {
   }
 
   void buttonsRepeatAfter400Then100Ms() {
-    TSpinEdit spin(0, 5, 1, 2);
+    SpinField spin(0, 5, 1, 2);
     for (QToolButton* b : {spin.UpButton(), spin.DownButton()}) {
       QVERIFY(b->autoRepeat());
       QCOMPARE(b->autoRepeatDelay(), 400);
@@ -131,20 +131,20 @@ class TestSpinEdit : public QObject {
     QFETCH(QString, text);
     QFETCH(int, modifiers);
     QFETCH(bool, accepted);
-    TSpinEdit spin(200, 2000, 10, 800);
-    QSignalSpy refused(&spin, &TSpinEdit::KeyRefused);
+    SpinField spin(200, 2000, 10, 800);
+    QSignalSpy refused(&spin, &SpinField::KeyRefused);
     QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
     QApplication::sendEvent(spin.Edit(), &event);
     QCOMPARE(refused.count(), accepted ? 0 : 1);
   }
 
   void typedDigitsReachTheText() {
-    TSpinEdit spin(1, 12, 1, 3);
+    SpinField spin(1, 12, 1, 3);
     spin.SetText("");
     QTest::keyClicks(spin.Edit(), "1x2");
     QCOMPARE(spin.Text(), QString("12"));
   }
 };
 
-QTEST_MAIN(TestSpinEdit)
-#include "spin_edit_test.moc"
+QTEST_MAIN(TestSpinField)
+#include "spin_field_test.moc"

@@ -1,0 +1,140 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <exception>
+
+#include "app/controls.h"
+#include "app/hint_line.h"
+#include "app/result_view.h"
+#include "app/spin_field.h"
+#include "raster/error.h"
+#include "strip/desktop_colors.h"
+#include "strip/qt_conversions.h"
+
+namespace tilora {
+
+namespace {
+
+void MoveItem(QListWidget* list, int step) {
+  const QList<QListWidgetItem*> selected = list->selectedItems();
+  if (selected.isEmpty()) return;
+  const int i = list->row(selected.first());
+  if (i + step < 0 || i + step >= list->count()) return;
+  QListWidgetItem* item = list->takeItem(i);
+  list->insertItem(i + step, item);
+  list->setCurrentItem(item);
+  item->setSelected(true);
+  list->scrollToItem(item);
+}
+
+}  // namespace
+
+void MoveItemUp(QListWidget* list) {
+  MoveItem(list, -1);
+}
+
+void MoveItemDown(QListWidget* list) {
+  MoveItem(list, +1);
+}
+
+MainWindow::MainWindow(Dialogs& dialogs, Clipboard& clipboard, Desktop& desktop, QWidget* parent)
+    : QWidget(parent),
+      dialogs_(dialogs),
+      clipboard_(clipboard),
+      desktop_(desktop),
+      ui_(CreateWindowControls(this)),
+      host_(ui_, picked_) {
+  setObjectName("Form1");
+  setWindowTitle("Tilora");
+  resize(680, 474);
+
+  ui_.fontPanel->setFont(ToQFont(picked_.captionFont));
+  ui_.fontPanel->SetFontColor(ToQColor(picked_.captionFont.color));
+  ui_.frameColorPanel->SetFontColor(ToQColor(picked_.frameColor));
+  ui_.backgroundColorPanel->SetFontColor(
+      ToQColor(picked_.backgroundColor.Resolve(DesktopSystemColors())));
+
+  host_.afterMessages = [this](int thumbnails) { emit thumbnailDrawn(thumbnails); };
+  connectCommands();
+  hintLine_ = new HintLine(this);
+  // The window sees key presses before the focused control, and the list's own events.
+  qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() {
+  qApp->removeEventFilter(this);
+}
+
+void MainWindow::connectCommands() {
+  auto command = [this](auto* sender, auto signal, void (MainWindow::*slot)()) {
+    connect(sender, signal, this, [this, slot] { guarded([this, slot] { (this->*slot)(); }); });
+  };
+  command(ui_.selectButton, &QPushButton::clicked, &MainWindow::selectFiles);
+  command(ui_.createButton, &QPushButton::clicked, &MainWindow::createOrStop);
+  command(ui_.filePanelToggle, &QPushButton::clicked, &MainWindow::toggleFilePanel);
+  command(ui_.clearAllButton, &QPushButton::clicked, &MainWindow::clearFiles);
+  command(ui_.moveUpButton, &QPushButton::clicked, &MainWindow::moveFileUp);
+  command(ui_.moveDownButton, &QPushButton::clicked, &MainWindow::moveFileDown);
+  command(ui_.deleteButton, &QPushButton::clicked, &MainWindow::deleteSelectedFile);
+  command(ui_.saveButton, &QPushButton::clicked, &MainWindow::saveStrip);
+  command(ui_.clearImageButton, &QPushButton::clicked, &MainWindow::clearImage);
+  command(ui_.fontPanel, &PickerPanel::clicked, &MainWindow::pickTextFont);
+  command(ui_.frameColorPanel, &PickerPanel::clicked, &MainWindow::pickFrameColor);
+  command(ui_.backgroundColorPanel, &PickerPanel::clicked, &MainWindow::pickBackgroundColor);
+  command(ui_.backgroundGraphicPanel, &PickerPanel::clicked, &MainWindow::pickBackgroundGraphic);
+  connect(ui_.resultView, &ResultView::MouseDown, this,
+          [this](Qt::MouseButton, Qt::KeyboardModifiers modifiers, QPoint pos) {
+            guarded([&] { openFileAt(pos, modifiers); });
+          });
+}
+
+template <typename F>
+void MainWindow::guarded(F&& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    dialogs_.ShowError(this, QString::fromStdString(MessageForUser(e.what())));
+  }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = static_cast<QWidget*>(watched);
+    // The window sees every key before the focused control, once: at its first receiver.
+    QWidget* focus = QApplication::focusWidget();
+    if (widget->window() == this && widget == (focus ? focus : this)) {
+      handleCopyKey(*key);
+    }
+    if (watched == ui_.fileList && key->key() == Qt::Key_Delete) {
+      guarded([this] { deleteSelectedFile(); });
+    }
+    return false;
+  }
+  if (watched == ui_.fileList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    guarded([this] { openSelectedFile(); });
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::handleCopyKey(const QKeyEvent& key) {
+  if (!(key.modifiers() & Qt::ControlModifier) || key.key() != Qt::Key_C) return;
+  guarded([this] { copyStrip(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // A build is never cut short by closing: the window goes when the build has returned.
+  if (building_) {
+    closeAfterBuild_ = true;
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
+}
+
+}  // namespace tilora
