@@ -98,12 +98,14 @@ W* Named(W* widget, const char* name) {
   return widget;
 }
 
+// A panel is opaque: whatever lies beneath it, the result view included, stays hidden.
 QFrame* BevelPanel(QWidget* parent, const char* name) {
   auto* panel = Named(new QFrame(parent), name);
   panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
   panel->setLineWidth(1);
   panel->setFont(PixelFont("Arial Unicode MS", 12));
   SetTextColor(panel, kGreyText);
+  panel->setAutoFillBackground(true);
   return panel;
 }
 

@@ -132,6 +132,37 @@ class TestMainWindow : public QObject, WindowFixture {
     QCOMPARE(s.frameWidth, 2);
   }
 
+  // After a build the strip lies under the shown file panel, which covers it as a panel does:
+  // the window as rendered has no strip pixel inside the panel.
+  void theFilePanelCoversTheStrip() {
+    const QColor stripColour(1, 254, 3);
+    dialogs->colorAnswer = stripColour;
+    form->pickBackgroundColor();
+    List(MakePictures(*dir, 9));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->createOrStop();
+    QVERIFY(form->ui().filePanel->isHidden());
+    form->toggleFilePanel();
+    QVERIFY(!form->ui().filePanel->isHidden());
+    const QImage shown = form->grab().toImage();
+    QWidget* panel = form->ui().filePanel;
+    const QRect inside =
+        QRect(panel->mapTo(form, QPoint(0, 0)), panel->size()).intersected(shown.rect());
+    QVERIFY(!inside.isEmpty());
+    auto stripPixels = [&](const QRect& area) {
+      int n = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+          n += shown.pixelColor(x, y) == stripColour;
+      return n;
+    };
+    QCOMPARE(stripPixels(inside), 0);
+    // Right of the panel the strip shows, so the render does hold it.
+    const QRect beside(inside.right() + 10, inside.top() + 20, 40, 40);
+    QVERIFY(stripPixels(beside.intersected(shown.rect())) > 0);
+  }
+
   void createWithAnEmptyListChangesNothing() {
     form->createOrStop();
     QCOMPARE(form->ui().createButton->text(), QString("CREATE"));
