@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <exception>
@@ -109,7 +110,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // The window sees every key before the focused control, once: at its first receiver.
     QWidget* focus = QApplication::focusWidget();
     if (widget->window() == this && widget == (focus ? focus : this)) {
-      handleCopyKey(*key);
+      if (handleCopyKey(*key)) return true;
     }
     if (watched == ui_.fileList && key->key() == Qt::Key_Delete) {
       guarded([this] { deleteSelectedFile(); });
@@ -122,9 +123,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::handleCopyKey(const QKeyEvent& key) {
-  if (!(key.modifiers() & Qt::ControlModifier) || key.key() != Qt::Key_C) return;
+bool MainWindow::handleCopyKey(const QKeyEvent& key) {
+  if (!(key.modifiers() & Qt::ControlModifier) || key.key() != Qt::Key_C) return false;
+  // A text field with selected text copies that text, as any text field does.
+  if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+    if (edit->hasSelectedText()) return false;
+  }
+  const ShownStrip* strip = ui_.resultView->Strip();
+  if (!strip || strip->bitmap.IsEmpty()) return false;
   guarded([this] { copyStrip(); });
+  // Taken here: the focused control's own copy (the file list's path) would replace the strip.
+  return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -75,8 +75,8 @@ class MainWindow : public QWidget {
   // Runs a command; a failure that escapes it is shown in the error box and the window goes on.
   template <typename F>
   void guarded(F&& command);
-  // Ctrl+C anywhere in the window; the focused control receives the key afterwards.
-  void handleCopyKey(const QKeyEvent& key);
+  // Ctrl+C anywhere in the window; false when the focused control keeps the key.
+  bool handleCopyKey(const QKeyEvent& key);
   void openFile(const QString& path);
   void finishBuild();
 

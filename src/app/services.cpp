@@ -97,17 +97,48 @@ void QtDialogs::ShowError(QWidget* parent, const QString& message) {
   box.exec();
 }
 
+namespace {
+
+// The strip's image offered in the formats other programs ask for. PNG and BMP bytes are made
+// only when a program asks for them: a strip of 2000 x 21284 pixels would otherwise be encoded
+// twice, some 300 MB, on every Ctrl+C.
+class StripMimeData : public QMimeData {
+ public:
+  explicit StripMimeData(const QImage& image) : image_(image) {}
+  QStringList formats() const override {
+    return {"application/x-qt-image", "image/png", "image/bmp"};
+  }
+  bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType) const override {
+    if (type == "image/png") return ImageBytes(image_, "PNG");
+    if (type == "image/bmp") return ImageBytes(image_, "BMP");
+    if (type == "application/x-qt-image") return image_;
+    return {};
+  }
+
+ private:
+  QImage image_;
+};
+
+}  // namespace
+
 void QtClipboard::SetImage(const QImage& image) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) throw Error("Cannot open clipboard");
-  auto* data = new QMimeData;
-  data->setImageData(image);
-  data->setData("image/png", ImageBytes(image, "PNG"));
-  data->setData("image/bmp", ImageBytes(image, "BMP"));
+  auto* data = new StripMimeData(image);
   clipboard->setMimeData(data, QClipboard::Clipboard);
   // On X11 the selection can be refused; elsewhere Qt cannot tell.
   if (QGuiApplication::platformName() == "xcb" && !clipboard->ownsClipboard()) {
     throw Error("Cannot open clipboard");
+  }
+  // A platform that took the data but cannot hand the picture back has refused it, which
+  // happens with very large strips: say so rather than leave the old clipboard silently.
+  const QMimeData* held = clipboard->mimeData(QClipboard::Clipboard);
+  if (!held || !held->hasImage()) {
+    throw Error(Format("Cannot put the strip of %d x %d pixels on the clipboard.", image.width(),
+                       image.height()));
   }
 }
 

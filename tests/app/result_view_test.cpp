@@ -1,5 +1,6 @@
 #include "app/result_view.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include "app/spin_field.h"
 #include "fakes.h"
 #include "raster/error.h"
+#include "strip/build_strip.h"
 
 using namespace tilora;
 
@@ -156,8 +158,9 @@ class TestResultView : public QObject, WindowFixture {
     }
   }
 
-  // The key goes on to the focused control: a field with selected text still copies it.
-  void theKeyIsPassedOn() {
+  // A text field with selected text copies that text, as any text field does; the strip is
+  // left alone then.
+  void aFieldWithSelectedTextCopiesItsText() {
     BuildSeven();
     ShowActive();
     QLineEdit* edit = form->ui().widthField->Edit();
@@ -165,8 +168,62 @@ class TestResultView : public QObject, WindowFixture {
     edit->selectAll();
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(clipboard->images.size(), 1);
+    QCOMPARE(clipboard->images.size(), 0);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("800"));
+  }
+
+  // With the real clipboard: Ctrl+C from every control that takes the focus leaves the strip
+  // on the clipboard, and nothing of the control's own (the list's copy would leave a path).
+  void ctrlCPutsTheStripOnTheSystemClipboard() {
+    QtClipboard system;
+    MainWindow window(*dialogs, system, *desktop);
+    files = MakePictures(*dir, 4);
+    window.addFiles(files);
+    window.ui().fileList->item(1)->setSelected(true);
+    window.ui().fileList->setCurrentRow(1);
+    window.createOrStop();
+    window.toggleFilePanel();  // the file panel's controls take the focus too
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QList<QWidget*> controls;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && !w->focusProxy()) controls << w;
+    }
+    QVERIFY(controls.size() >= 30);
+    for (QWidget* w : controls) {
+      w->setFocus(Qt::OtherFocusReason);
+      QCOMPARE(QApplication::focusWidget(), w);
+      QGuiApplication::clipboard()->setText("before");
+      QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+      const QImage copied = QGuiApplication::clipboard()->image();
+      QVERIFY2(copied.size() == QSize(800, 534),
+               qPrintable(w->objectName() + " " + QGuiApplication::clipboard()->text()));
+    }
+    QVERIFY(dialogs->errors.isEmpty());
+  }
+
+  // A large strip (96 photos at width 2000) is copied whole, or the window says that the
+  // clipboard refused it; the clipboard never silently keeps what it had.
+  void aLargeStripIsCopiedOrRefusedAloud() {
+    QtClipboard system;
+    MainWindow window(*dialogs, system, *desktop);
+    auto strip = std::make_shared<ShownStrip>();
+    strip->bitmap = Bitmap(2000, 21284, Color(10, 20, 30));
+    strip->bitmap.SetPixel(1999, 21283, Color(200, 100, 0));
+    window.ui().resultView->SetStrip(strip);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.ui().createButton->setFocus();
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(window.ui().createButton, Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    if (dialogs->errors.isEmpty()) {
+      QCOMPARE(copied.size(), QSize(2000, 21284));
+      QCOMPARE(copied.pixelColor(1999, 21283), QColor(200, 100, 0));
+    } else {
+      QCOMPARE(dialogs->errors,
+               QStringList{"Cannot put the strip of 2000 x 21284 pixels on the clipboard."});
+    }
   }
 
   // A transparent strip shows the window through its fuchsia; the copy keeps the fuchsia.
