@@ -92,6 +92,11 @@ void MainWindow::connectCommands() {
           [this](Qt::MouseButton, Qt::KeyboardModifiers modifiers, QPoint pos) {
             guarded([&] { openFileAt(pos, modifiers); });
           });
+  // "Files listed = N" follows every change of the list, whichever command made it.
+  QAbstractItemModel* files = ui_.fileList->model();
+  connect(files, &QAbstractItemModel::rowsInserted, this, &MainWindow::showFileCount);
+  connect(files, &QAbstractItemModel::rowsRemoved, this, &MainWindow::showFileCount);
+  connect(files, &QAbstractItemModel::modelReset, this, &MainWindow::showFileCount);
 }
 
 template <typename F>
@@ -144,6 +149,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QWidget::closeEvent(event);
+}
+
+void MainWindow::showFileCount() {
+  ui_.countLabel->setText(QString("Files listed = %1").arg(ui_.fileList->count()));
+  ui_.countLabel->adjustSize();
 }
 
 }  // namespace tilora

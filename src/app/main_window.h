@@ -78,6 +78,7 @@ class MainWindow : public QWidget {
   // Ctrl+C anywhere in the window; false when the focused control keeps the key.
   bool handleCopyKey(const QKeyEvent& key);
   void openFile(const QString& path);
+  void showFileCount();
   void finishBuild();
 
   Dialogs& dialogs_;

@@ -32,10 +32,7 @@ void MainWindow::addFiles(const QStringList& paths) {
 void MainWindow::selectFiles() {
   openState_.filters = PictureFilters();
   const std::optional<QStringList> files = dialogs_.OpenFiles(this, openState_);
-  if (!files) return;
-  addFiles(*files);
-  ui_.countLabel->setText(QString("Files listed = %1").arg(ui_.fileList->count()));
-  ui_.countLabel->adjustSize();
+  if (files) addFiles(*files);
 }
 
 void MainWindow::createOrStop() {

@@ -307,10 +307,49 @@ class TestMainWindow : public QObject, WindowFixture {
     form->selectFiles();
     QCOMPARE(form->ui().fileList->count(), 6);
     QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 6"));
+  }
 
-    form->clearFiles();  // Clear all keeps the count shown
-    QCOMPARE(form->ui().fileList->count(), 0);
-    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 6"));
+  // The count tells the truth after every change of the list, by any command.
+  void theCountFollowsTheList() {
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed"));
+    List({"a", "b", "c", "d"});
+    struct Step {
+      const char* what;
+      std::function<void()> change;
+      int count;
+    };
+    const Step steps[] = {
+        {"Delete button",
+         [&] {
+           form->ui().fileList->item(0)->setSelected(true);
+           form->ui().deleteButton->click();
+         },
+         3},
+        {"Del key",
+         [&] {
+           form->ui().fileList->item(0)->setSelected(true);
+           QTest::keyClick(form->ui().fileList, Qt::Key_Delete);
+         },
+         2},
+        {"Move up",
+         [&] {
+           form->ui().fileList->item(1)->setSelected(true);
+           form->ui().moveUpButton->click();
+         },
+         2},
+        {"Clear all", [&] { form->ui().clearAllButton->click(); }, 0},
+        {"files given at start",
+         [&] {
+           form->addFiles({"x", "y", "z"});
+         },
+         3},
+    };
+    for (const Step& step : steps) {
+      step.change();
+      QCOMPARE(form->ui().fileList->count(), step.count);
+      QVERIFY2(form->ui().countLabel->text() == QString("Files listed = %1").arg(step.count),
+               step.what);
+    }
   }
 
   void moveUpAndDown_data() {
@@ -365,7 +404,7 @@ class TestMainWindow : public QObject, WindowFixture {
     QVERIFY(form->ui().fileList->selectedItems().isEmpty());
     press();  // and nothing is selected afterwards
     QCOMPARE(Items(form->ui().fileList).join(""), QString("ac"));
-    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 3"));
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 2"));
   }
 
   void doubleClickOpensTheSelectedFile() {
