@@ -1,6 +1,7 @@
 #include "app/spin_field.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -83,6 +84,10 @@ bool SpinField::IsValidChar(QChar c) {
 bool SpinField::eventFilter(QObject* watched, QEvent* event) {
   if (watched != edit_) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::FocusOut) {
+    // The field is left only when the focus moves on inside the window; when the window
+    // loses activation or a menu pops up, the field keeps the focus within its window.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
     bool ok = false;
     const int v = edit_->text().toInt(&ok, 10);
     if (ok && Clamp(v) != v) SetText(QString::number(Clamp(v)));

@@ -1,6 +1,8 @@
 #include "app/spin_field.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -61,6 +63,48 @@ class TestSpinField : public QObject {
     spin->SetText(typed);
     other->setFocus();
     QCOMPARE(spin->Text(), after);
+  }
+
+  // Only the focus moving on inside the window leaves the field: another window taking the
+  // activation, or a menu opening, keeps the number as typed until the field is really left.
+  void keepsTheTypedNumberWhileTheWindowIsInactive_data() {
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("another window activated") << false;
+    QTest::newRow("a menu opens") << true;
+  }
+  void keepsTheTypedNumberWhileTheWindowIsInactive() {
+    QFETCH(bool, menu);
+    QWidget window;
+    auto* spin = new SpinField(200, 2000, 10, 800, &window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    spin->Edit()->setFocus();
+    spin->SetText("2500");
+    QWidget elsewhere;
+    QMenu popup;
+    popup.addAction("Item");
+    if (menu) {
+      popup.popup(QPoint(0, 0));
+      QVERIFY(QTest::qWaitForWindowExposed(&popup));
+      QCOMPARE(QApplication::activePopupWidget(), &popup);
+    } else {
+      elsewhere.show();
+      elsewhere.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    }
+    QCOMPARE(spin->Text(), QString("2500"));
+    QCOMPARE(window.focusWidget(), spin->Edit());
+    QCOMPARE(spin->Value(), 2500);
+
+    popup.close();
+    elsewhere.close();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(spin->Edit()->hasFocus());
+    other->setFocus(Qt::TabFocusReason);
+    QCOMPARE(spin->Text(), QString("2000"));
   }
 
   // The buttons and the arrow keys step from the value read and clamp the result.
