@@ -13,6 +13,10 @@ PickerPanel::PickerPanel(QWidget* parent) : QFrame(parent) {
   setLineWidth(1);
 }
 
+QColor PickerPanel::FontColor() const {
+  return color_ ? *color_ : palette().color(QPalette::WindowText);
+}
+
 void PickerPanel::SetCaption(const QString& caption) {
   caption_ = caption;
   update();
@@ -27,7 +31,7 @@ void PickerPanel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter painter(this);
   painter.setFont(font());
-  painter.setPen(color_);
+  painter.setPen(FontColor());
   painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
 }
 

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QList>
+#include <optional>
 
 class QRadioButton;
 
@@ -19,7 +20,9 @@ class PickerPanel : public QFrame {
 
   QString Caption() const { return caption_; }
   void SetCaption(const QString& caption);
-  QColor FontColor() const { return color_; }
+  // The caption's colour: the panel's own once set, else its text colour, which it takes
+  // from its parent like any control without a font of its own.
+  QColor FontColor() const;
   void SetFontColor(const QColor& color);
 
  signals:
@@ -32,7 +35,7 @@ class PickerPanel : public QFrame {
 
  private:
   QString caption_;
-  QColor color_ = Qt::black;
+  std::optional<QColor> color_;
   bool pressed_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShowEvent>
 #include <exception>
 
 #include "app/controls.h"
@@ -52,7 +53,8 @@ MainWindow::MainWindow(Dialogs& dialogs, Clipboard& clipboard, Desktop& desktop,
       host_(ui_, picked_) {
   setObjectName("Form1");
   setWindowTitle("Tilora");
-  resize(680, 474);
+  // Until it is shown, the window knows no frame: its inner size is the outer one.
+  resize(kOuterSize);
 
   ui_.fontPanel->setFont(ToQFont(picked_.captionFont));
   ui_.fontPanel->SetFontColor(ToQColor(picked_.captionFont.color));
@@ -151,9 +153,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (sized_) return;
+  sized_ = true;
+  // The window's size is its outer size; the frame is known only once it is shown.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  resize(kOuterSize - frame);
+}
+
 void MainWindow::showFileCount() {
   ui_.countLabel->setText(QString("Files listed = %1").arg(ui_.fileList->count()));
-  ui_.countLabel->adjustSize();
 }
 
 }  // namespace tilora

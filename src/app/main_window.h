@@ -28,6 +28,9 @@ class MainWindow : public QWidget {
   MainWindow(Dialogs& dialogs, Clipboard& clipboard, Desktop& desktop, QWidget* parent = nullptr);
   ~MainWindow() override;
 
+  // The window's size including its frame.
+  static constexpr QSize kOuterSize{688, 508};
+
   const WindowControls& ui() const { return ui_; }
   HintLine* hintLine() const { return hintLine_; }
   bool isBuilding() const { return building_; }
@@ -69,6 +72,7 @@ class MainWindow : public QWidget {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void connectCommands();
@@ -92,6 +96,7 @@ class MainWindow : public QWidget {
   SaveDialogState saveState_;
   bool building_ = false;
   bool closeAfterBuild_ = false;
+  bool sized_ = false;
 };
 
 }  // namespace tilora

@@ -71,7 +71,6 @@ void MainWindow::createOrStop() {
     ui_.currentFileLabel->setText(
         QString("Stopped at %1: %2")
             .arg(FromPath(failure->file), QString::fromStdString(MessageForUser(failure->reason))));
-    ui_.currentFileLabel->adjustSize();
   }
   finishBuild();
 }

@@ -45,7 +45,8 @@ constexpr Place kPlaces[] = {
     {"Label1", 429, 12, 69, 16, "Image Width", ""},
     {"SpinEdit1", 506, 9, 53, 26, "", "Graphic width"},
     {"ListBox1", 16, 40, 545, 169, "", ""},
-    {"Label3", 15, 215, 58, 16, "Files listed", ""},
+    // Wide enough for "Files listed = 9999": the label keeps its size whatever it says.
+    {"Label3", 15, 215, 200, 16, "Files listed", ""},
     {"Button9", 480, 213, 81, 23, "Clear image", ""},
     // The settings panel.
     {"ShapeGrp", 10, 10, 383, 64, "Image style", "Thumbnail image styles"},
@@ -69,7 +70,8 @@ constexpr Place kPlaces[] = {
     {"Preview", 576, 132, 70, 21, "Preview", "Preview quicker but poorer quality"},
     {"Button3", 609, 160, 49, 21, ">>", "Open/Close file selection"},
     {"ProgressBar1", 10, 165, 540, 11, "", ""},
-    {"Label2", 16, 179, 3, 16, ".", ""},
+    // Wide enough for a path or a "Stopped at" line: the label keeps its size.
+    {"Label2", 16, 179, 534, 16, ".", ""},
 };
 
 const QColor kGreyText(128, 128, 128);
@@ -220,7 +222,6 @@ WindowControls CreateWindowControls(QWidget* window) {
   c.currentFileLabel = Named(new QLabel(settings), "Label2");
 
   ApplyPlaces(window);
-  c.countLabel->adjustSize();
   UpdateClientExtent(c);
   return c;
 }

@@ -61,7 +61,6 @@ uint32_t WindowStripHost::RandomSeed() {
 
 void WindowStripHost::SetCurrentFile(const std::string& file) {
   controls_.currentFileLabel->setText(FromPath(file));
-  controls_.currentFileLabel->adjustSize();
 }
 
 void WindowStripHost::StepProgress() {

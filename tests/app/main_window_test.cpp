@@ -88,6 +88,9 @@ class TestMainWindow : public QObject, WindowFixture {
     QTest::newRow("Preview") << "Preview" << QRect(576, 132, 70, 21) << "Preview";
     QTest::newRow("Button3") << "Button3" << QRect(609, 160, 49, 21) << ">>";
     QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(10, 165, 540, 11) << "";
+    QTest::newRow("Label4") << "Label4" << QRect(592, 400, 39, 16) << "Label4";
+    QTest::newRow("Label3") << "Label3" << QRect(15, 215, 200, 16) << "Files listed";
+    QTest::newRow("Label2") << "Label2" << QRect(16, 179, 534, 16) << ".";
   }
   void layout() {
     QFETCH(QString, name);
@@ -130,6 +133,43 @@ class TestMainWindow : public QObject, WindowFixture {
     QVERIFY(s.captionFont == TextFont());
     QCOMPARE(int(s.style), int(ImageStyle::Rounded));
     QCOMPARE(s.frameWidth, 2);
+  }
+
+  // The labels keep their places and sizes whatever they say.
+  void labelsKeepTheirSizes() {
+    QLabel* count = form->ui().countLabel;
+    QLabel* current = form->ui().currentFileLabel;
+    const QRect countPlace = count->geometry(), currentPlace = current->geometry();
+    const QStringList files = MakePictures(*dir, 2);
+    List(files);
+    form->createOrStop();
+    QCOMPARE(current->text(), files.last());
+    QCOMPARE(count->text(), QString("Files listed = 2"));
+    QCOMPARE(count->geometry(), countPlace);
+    QCOMPARE(current->geometry(), currentPlace);
+  }
+
+  // A panel without a font of its own draws its caption in its parent's colour.
+  void panelCaptionsTakeTheirParentsColour() {
+    const QColor grey(128, 128, 128);
+    QCOMPARE(form->ui().settingsPanel->palette().color(QPalette::WindowText), grey);
+    QCOMPARE(form->ui().backgroundGraphicPanel->FontColor(), grey);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    // The caption's darkest pixels are the grey, never black.
+    const QImage panel = form->ui().backgroundGraphicPanel->grab().toImage();
+    int darkest = 255;
+    for (int y = 3; y < panel.height() - 3; ++y)
+      for (int x = 3; x < panel.width() - 3; ++x)
+        darkest = std::min(darkest, qGray(panel.pixel(x, y)));
+    QVERIFY2(darkest >= 100 && darkest <= 140, qPrintable(QString::number(darkest)));
+  }
+
+  // 688 x 508 is the window's size with its frame.
+  void outerSize() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QCOMPARE(form->frameGeometry().size(), QSize(688, 508));
   }
 
   // After a build the strip lies under the shown file panel, which covers it as a panel does:
