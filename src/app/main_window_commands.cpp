@@ -67,10 +67,13 @@ void MainWindow::createOrStop() {
   ui_.resultView->SetStrip(ShownStrip::From(std::move(result)));
   UpdateClientExtent(ui_);
   if (failure) {
-    // The build ended quietly at a file that failed; say where and why.
+    // The build ended quietly at a file that failed; say where and why. The list may have
+    // lost that entry meanwhile: then its place in the list is all there is to name.
+    const QString where = failure->file.empty() ? QString("entry %1").arg(failure->index + 1)
+                                                : FromPath(failure->file);
     ui_.currentFileLabel->setText(
         QString("Stopped at %1: %2")
-            .arg(FromPath(failure->file), QString::fromStdString(MessageForUser(failure->reason))));
+            .arg(where, QString::fromStdString(MessageForUser(failure->reason))));
   }
   finishBuild();
 }

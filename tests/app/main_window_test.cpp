@@ -203,6 +203,19 @@ class TestMainWindow : public QObject, WindowFixture {
     QVERIFY(stripPixels(beside.intersected(shown.rect())) > 0);
   }
 
+  // When the list loses the entry the build asked for, the label says which entry it was.
+  void aListShortenedDuringABuildIsNamed() {
+    List(MakePictures(*dir, 5));
+    duringBuild = [this](int n) {
+      if (n == 2) form->clearFiles();
+    };
+    form->createOrStop();
+    QCOMPARE(int(form->ui().resultView->Strip()->mapEntries.size()), 2);
+    QCOMPARE(form->ui().currentFileLabel->text(),
+             QString("Stopped at entry 3: List index out of bounds (2)"));
+    QVERIFY(dialogs->errors.isEmpty());
+  }
+
   void createWithAnEmptyListChangesNothing() {
     form->createOrStop();
     QCOMPARE(form->ui().createButton->text(), QString("CREATE"));
