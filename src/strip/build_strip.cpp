@@ -54,7 +54,8 @@ void PaintBackground(Bitmap& strip, const StripSettings& settings, const SystemC
   }
 }
 
-void DrawCreditLine(Bitmap& strip, const StripSettings& settings, const SystemColors& colors) {
+void DrawCreditLine(Bitmap& strip, const StripSettings& settings, const SystemColors& colors,
+                    GlyphEdges edges) {
   const TextFont font = CreditFont();
   const int x = strip.Width() - TextAdvance(kCreditText, font) - 10;
   const int y = strip.Height() - font.height - 5;
@@ -62,7 +63,7 @@ void DrawCreditLine(Bitmap& strip, const StripSettings& settings, const SystemCo
   if (settings.background == BackgroundMode::Transparent) {
     box = settings.backgroundColor.Resolve(colors);
   }
-  DrawText(strip, x, y, kCreditText, font, box);
+  DrawText(strip, x, y, kCreditText, font, box, edges);
 }
 
 }  // namespace
@@ -140,6 +141,7 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
   result.bitmap = Bitmap(width, int(height));
   result.transparent = false;
   PaintBackground(result.bitmap, startSettings, startColors, result.transparent);
+  const GlyphEdges edges = result.transparent ? GlyphEdges::Hard : GlyphEdges::Smooth;
 
   std::mt19937 generator(host.RandomSeed());
   int i = 0;
@@ -161,7 +163,7 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
                         .Moved(cell * c + margin, cell * r + margin);
         result.mapEntries.push_back(MapEntry{rect, FileNameOf(current)});
         DrawThumbnail(result.bitmap, picture, rect, cell, i + 1, current, generator,
-                      host.Settings(), host.Colors());
+                      host.Settings(), host.Colors(), edges);
         result.files.push_back(current);
         ++i;
         result.grid.count = i;
@@ -179,7 +181,7 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
     result.failure = BuildFailure{i, current, e.what()};
   }
 
-  DrawCreditLine(result.bitmap, host.Settings(), host.Colors());
+  DrawCreditLine(result.bitmap, host.Settings(), host.Colors(), edges);
   return result;
 }
 

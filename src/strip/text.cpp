@@ -31,9 +31,10 @@ int TextLineHeight(const TextFont& font) {
 }
 
 void DrawText(Bitmap& bitmap, int x, int y, const std::string& text, const TextFont& font,
-              std::optional<Color> box) {
+              std::optional<Color> box, GlyphEdges edges) {
   if (bitmap.IsEmpty() || text.empty()) return;
-  const QFont qfont = DrawingFont(font);
+  QFont qfont = DrawingFont(font);
+  if (edges == GlyphEdges::Hard) qfont.setStyleStrategy(QFont::NoAntialias);
   const QFontMetrics metrics(qfont);
   const QString s = QString::fromStdString(text);
   if (box) {
@@ -43,6 +44,7 @@ void DrawText(Bitmap& bitmap, int x, int y, const std::string& text, const TextF
   }
   QImage image = BitmapView(bitmap);
   QPainter painter(&image);
+  if (edges == GlyphEdges::Hard) painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(qfont);
   painter.setPen(ToQColor(font.color));
   painter.drawText(QPoint(x, y + metrics.ascent()), s);

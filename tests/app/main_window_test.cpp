@@ -216,6 +216,38 @@ class TestMainWindow : public QObject, WindowFixture {
     QVERIFY(dialogs->errors.isEmpty());
   }
 
+  // A strip on the "Transparent" background, saved as PNG: every pixel is either exactly the
+  // see-through colour or carries none of it blended in; captions leave no pink fringes.
+  void aTransparentStripSavesWithoutFringes() {
+    QStringList files;
+    for (int i = 0; i < 3; ++i) {
+      QImage image(20, 120, QImage::Format_RGB32);
+      image.fill(QColor(0, 160, 0));
+      files << dir->filePath(QString("a_caption_much_wider_than_its_thumbnail_%1.png").arg(i));
+      image.save(files.last());
+    }
+    List(files);
+    form->ui().backgroundGroup->SetItemIndex(2);
+    form->ui().numberBox->setChecked(true);
+    form->ui().fileNameBox->setChecked(true);
+    form->createOrStop();
+    const QString png = dir->filePath("t.png");
+    dialogs->saveAnswers.push_back(png);
+    form->saveStrip();
+    const QImage saved = QImage(png).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!saved.isNull());
+    int fringes = 0, text = 0;
+    for (int y = 0; y < saved.height(); ++y)
+      for (int x = 0; x < saved.width(); ++x) {
+        const QColor p = saved.pixelColor(x, y);
+        if (p == QColor(255, 0, 255)) continue;
+        fringes += p.red() == p.blue() && p.red() > p.green();
+        text += p == QColor(Qt::black);
+      }
+    QCOMPARE(fringes, 0);
+    QVERIFY(text > 100);  // the captions are drawn
+  }
+
   void createWithAnEmptyListChangesNothing() {
     form->createOrStop();
     QCOMPARE(form->ui().createButton->text(), QString("CREATE"));

@@ -221,6 +221,40 @@ TEST(StripGrid, CellAtFindsTheThumbnailUnderAPoint) {
   EXPECT_EQ((StripGrid{}).CellAt(10, 10), -1);  // before any build: no cells
 }
 
+// On a see-through strip, text is drawn without blended edges: a caption that runs off its
+// thumbnail onto the background leaves no pixel that mixes the text with the see-through
+// colour, which a transparent viewer would show as a pink fringe.
+TEST_F(BuildStripTest, TextOnASeeThroughStripHasNoBlendedEdges) {
+  const std::string narrow =
+      folder_.Png("a_long_name_that_runs_far_past_its_thumbnail.png", 30, 160, QColor(0, 200, 0));
+  host_.files = {narrow, narrow};
+  host_.settings.number = true;
+  host_.settings.filename = true;
+  host_.settings.frameWidth = 0;
+  auto fringes = [](const Bitmap& b) {
+    int n = 0;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        const Color p = b.Pixel(x, y);
+        n += p != kSeeThrough && p.r == p.b && p.r > p.g;
+      }
+    return n;
+  };
+  host_.settings.background = BackgroundMode::Transparent;
+  StripResult r = BuildStrip(host_, 3, 800);
+  ASSERT_TRUE(r.transparent);
+  EXPECT_EQ(fringes(r.bitmap), 0);
+  int text = 0;  // the captions are there, in their own colour
+  for (int y = 0; y < r.bitmap.Height(); ++y)
+    for (int x = 0; x < r.bitmap.Width(); ++x) text += r.bitmap.Pixel(x, y) == kBlack;
+  EXPECT_GT(text, 100);
+
+  // The fixture shows the fault: on a background of that colour, smooth edges blend.
+  host_.settings.background = BackgroundMode::Color;
+  host_.settings.backgroundColor = ColorSetting::Plain(kSeeThrough);
+  EXPECT_GT(fringes(BuildStrip(host_, 3, 800).bitmap), 0);
+}
+
 TEST_F(BuildStripTest, FailuresBeforeTheThumbnailsReachTheCaller) {
   host_.files = {landscape_};
   host_.settings.background = BackgroundMode::Graphic;
