@@ -117,7 +117,9 @@ void MainWindow::openSelectedFile() {
 }
 
 void MainWindow::openFile(const QString& path) {
-  desktop_.OpenFile(path);
+  if (!desktop_.OpenFile(path)) {
+    throw Error(Format("Cannot open \"%s\".", ToPath(path).c_str()));
+  }
 }
 
 void MainWindow::saveStrip() {

@@ -142,9 +142,11 @@ void QtClipboard::SetImage(const QImage& image) {
   }
 }
 
-void QtDesktop::OpenFile(const QString& path) {
+bool QtDesktop::OpenFile(const QString& path) {
   // A file URL: the path reaches the desktop as a file, never as a command or an option.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+  const QFileInfo file(path);
+  if (!file.exists()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 }  // namespace tilora

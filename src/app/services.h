@@ -54,7 +54,8 @@ class Clipboard {
 class Desktop {
  public:
   virtual ~Desktop() = default;
-  virtual void OpenFile(const QString& path) = 0;
+  // False when the desktop could not open the file (gone, or no program for it).
+  virtual bool OpenFile(const QString& path) = 0;
 };
 
 // The real services: Qt's dialogs, QClipboard and QDesktopServices.
@@ -74,7 +75,7 @@ class QtClipboard : public Clipboard {
 
 class QtDesktop : public Desktop {
  public:
-  void OpenFile(const QString& path) override;
+  bool OpenFile(const QString& path) override;
 };
 
 // File types as Qt's file dialog wants them: one "Description (*.a *.b)" line per entry; Qt

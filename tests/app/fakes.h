@@ -65,7 +65,12 @@ struct FakeClipboard : tilora::Clipboard {
 
 struct FakeDesktop : tilora::Desktop {
   QStringList opened;
-  void OpenFile(const QString& path) override { opened << path; }
+  QStringList unopenable;  // files the desktop has no program for
+  bool OpenFile(const QString& path) override {
+    if (unopenable.contains(path)) return false;
+    opened << path;
+    return true;
+  }
 };
 
 // The window over fake services, with a scratch folder, made afresh for every test.

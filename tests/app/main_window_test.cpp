@@ -216,6 +216,25 @@ class TestMainWindow : public QObject, WindowFixture {
     QVERIFY(dialogs->errors.isEmpty());
   }
 
+  // A file the desktop cannot open is reported, from the list and from the strip alike.
+  void aFileThatCannotBeOpenedIsReported() {
+    const QStringList files = MakePictures(*dir, 2);
+    List(files);
+    form->createOrStop();
+    desktop->unopenable << files[0] << files[1];
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    form->toggleFilePanel();
+    const QRect first = form->ui().fileList->visualItemRect(form->ui().fileList->item(0));
+    QTest::mouseClick(form->ui().fileList->viewport(), Qt::LeftButton, {}, first.center());
+    QTest::mouseDClick(form->ui().fileList->viewport(), Qt::LeftButton, {}, first.center());
+    form->toggleFilePanel();
+    QTest::mouseClick(form->ui().resultView, Qt::LeftButton, Qt::ControlModifier, QPoint(300, 10));
+    QCOMPARE(dialogs->errors, (QStringList{QString("Cannot open \"%1\".").arg(files[0]),
+                                           QString("Cannot open \"%1\".").arg(files[1])}));
+    QVERIFY(desktop->opened.isEmpty());
+  }
+
   // A strip on the "Transparent" background, saved as PNG: every pixel is either exactly the
   // see-through colour or carries none of it blended in; captions leave no pink fringes.
   void aTransparentStripSavesWithoutFringes() {
