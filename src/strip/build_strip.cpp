@@ -31,8 +31,13 @@ void PaintBackground(Bitmap& strip, const StripSettings& settings, const SystemC
     case BackgroundMode::Graphic: {
       // Without a chosen graphic the strip stays white and has no edge.
       if (settings.backgroundGraphic.empty()) return;
-      const Picture graphic = LoadPicture(settings.backgroundGraphic);
-      TileGraphic(strip, graphic);
+      try {
+        TileGraphic(strip, LoadPicture(settings.backgroundGraphic));
+      } catch (const std::exception& e) {
+        // The graphic was chosen long before this build: say which file failed.
+        throw Error(Format("Cannot load the background graphic \"%s\". %s",
+                           settings.backgroundGraphic.c_str(), e.what()));
+      }
       break;
     }
     case BackgroundMode::Transparent:

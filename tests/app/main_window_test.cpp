@@ -389,7 +389,10 @@ class TestMainWindow : public QObject, WindowFixture {
     QCOMPARE(form->ui().backgroundGraphicPanel->Caption(), QString("back.xyz"));
     form->ui().backgroundGroup->SetItemIndex(1);
     form->ui().createButton->click();
-    QCOMPARE(dialogs->errors, QStringList{"Unknown picture file extension (.xyz)"});
+    QCOMPARE(dialogs->errors,
+             QStringList{QString("Cannot load the background graphic \"%1\". Unknown picture "
+                                 "file extension (.xyz)")
+                             .arg(dir->filePath("back.xyz"))});
     QCOMPARE(form->ui().createButton->text(), QString("CREATE"));
     QVERIFY(!form->isBuilding());
     QCOMPARE(form->ui().resultView->Strip(), before);

@@ -261,12 +261,25 @@ TEST_F(BuildStripTest, FailuresBeforeTheThumbnailsReachTheCaller) {
   host_.settings.backgroundGraphic = folder_.Path("deleted.png");
   EXPECT_THROW(BuildStrip(host_, 3, 800), Error);
   EXPECT_EQ(host_.cellRect, (Rect{0, 0, 261, 261}));  // already stored
-  host_.settings.backgroundGraphic = folder_.Path("back.xyz");
-  try {
-    BuildStrip(host_, 3, 800);
-    FAIL();
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "Unknown picture file extension (.xyz)");
+  // Every failure of the background graphic names the file, then says why.
+  struct Case {
+    std::string file;
+    std::string reason;
+  } cases[] = {
+      {folder_.Path("back.xyz"), "Unknown picture file extension (.xyz)"},
+      {folder_.Raw("cut.png", "\x89PNG\r\n\x1a\n not really"), ""},
+  };
+  for (const Case& c : cases) {
+    host_.settings.backgroundGraphic = c.file;
+    try {
+      BuildStrip(host_, 3, 800);
+      ADD_FAILURE() << c.file;
+    } catch (const Error& e) {
+      const std::string head = "Cannot load the background graphic \"" + c.file + "\". ";
+      EXPECT_EQ(std::string(e.what()).substr(0, head.size()), head);
+      EXPECT_GT(std::string(e.what()).size(), head.size());
+      if (!c.reason.empty()) EXPECT_EQ(e.what(), head + c.reason);
+    }
   }
   // A strip too large to be created.
   host_.settings.background = BackgroundMode::Color;
