@@ -2,15 +2,19 @@
 
 #include <QButtonGroup>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace tilora {
 
 PickerPanel::PickerPanel(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(1);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 QColor PickerPanel::FontColor() const {
@@ -19,6 +23,7 @@ QColor PickerPanel::FontColor() const {
 
 void PickerPanel::SetCaption(const QString& caption) {
   caption_ = caption;
+  setAccessibleName(caption);
   update();
 }
 
@@ -33,6 +38,24 @@ void PickerPanel::paintEvent(QPaintEvent* event) {
   painter.setFont(font());
   painter.setPen(FontColor());
   painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+  if (hasFocus()) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = contentsRect().adjusted(2, 2, -2, -2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+}
+
+void PickerPanel::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!event->isAutoRepeat()) emit clicked();
+      return;
+    default:
+      QFrame::keyPressEvent(event);
+  }
 }
 
 void PickerPanel::mousePressEvent(QMouseEvent* event) {

@@ -12,7 +12,7 @@ namespace tilora {
 
 // A panel with a raised bevel and a centred caption drawn in the panel's own font and
 // colour, so that a font or colour setting held by the panel previews itself. A click
-// anywhere on it opens its picker.
+// anywhere on it, or Space or Enter while it has the focus, opens its picker.
 class PickerPanel : public QFrame {
   Q_OBJECT
  public:
@@ -32,6 +32,7 @@ class PickerPanel : public QFrame {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QString caption_;

@@ -74,6 +74,13 @@ constexpr Place kPlaces[] = {
     {"Label2", 16, 179, 534, 16, ".", ""},
 };
 
+// The Tab order: reading order, the settings panel above the file panel.
+constexpr const char* kTabOrder[] = {
+    "ShapeGrp", "FramBx",  "bNumber", "bFilename", "SpinEdit2", "Button8",   "SaveMap",  "BackGrp",
+    "EdgeGrp",  "Button2", "Panel3",  "FramColor", "BackColor", "Panel2",    "Preview",  "Button3",
+    "Button1",  "Button4", "Button5", "Button6",   "Button7",   "SpinEdit1", "ListBox1", "Button9",
+};
+
 const QColor kGreyText(128, 128, 128);
 
 // Where "Arial Unicode MS" is missing, the window falls back to Arial's metrics, which its
@@ -117,6 +124,12 @@ QWidget* Find(QWidget* window, const char* name) {
   return widget;
 }
 
+// The text a screen reader says for a control: its caption, else its hint or its parent's.
+QString AccessibleNameOf(QWidget* widget, const Place& place) {
+  if (*place.caption) return QString(place.caption).trimmed();
+  return HintFor(widget);
+}
+
 void ApplyPlaces(QWidget* window) {
   for (const Place& place : kPlaces) {
     QWidget* widget = Find(window, place.name);
@@ -127,6 +140,32 @@ void ApplyPlaces(QWidget* window) {
     if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(caption);
     if (auto* panel = qobject_cast<PickerPanel*>(widget)) panel->SetCaption(caption);
     if (*place.hint) SetHint(widget, place.hint);
+  }
+  // Names once every hint is in place, so that a control can take its parent's.
+  for (const Place& place : kPlaces) {
+    QWidget* widget = Find(window, place.name);
+    const QString name = AccessibleNameOf(widget, place);
+    widget->setAccessibleName(name);
+    if (auto* field = qobject_cast<SpinField*>(widget)) field->Edit()->setAccessibleName(name);
+  }
+}
+
+void ChainTabOrder(QWidget* window) {
+  QWidget* previous = nullptr;
+  for (const char* name : kTabOrder) {
+    QWidget* widget = Find(window, name);
+    QList<QWidget*> stops;
+    if (auto* group = qobject_cast<RadioGroup*>(widget)) {
+      for (int i = 0; i < group->Count(); ++i) stops << group->Item(i);
+    } else if (auto* field = qobject_cast<SpinField*>(widget)) {
+      stops << field->Edit();
+    } else {
+      stops << widget;
+    }
+    for (QWidget* stop : stops) {
+      if (previous) QWidget::setTabOrder(previous, stop);
+      previous = stop;
+    }
   }
 }
 
@@ -222,6 +261,9 @@ WindowControls CreateWindowControls(QWidget* window) {
   c.currentFileLabel = Named(new QLabel(settings), "Label2");
 
   ApplyPlaces(window);
+  // The list has neither caption nor hint; the label beneath it says what it holds.
+  c.fileList->setAccessibleName("Files listed");
+  ChainTabOrder(window);
   UpdateClientExtent(c);
   return c;
 }

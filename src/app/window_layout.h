@@ -62,8 +62,8 @@ struct WindowControls {
   QLabel* currentFileLabel;
 };
 
-// Creates every control of window at its fixed place, with its caption, hint, font and
-// default.
+// Creates every control of window at its fixed place, with its caption, hint, accessible
+// name, font and default, and chains the Tab order in reading order.
 WindowControls CreateWindowControls(QWidget* window);
 
 // Grows the client area to hold every visible one of the result view and the two panels.

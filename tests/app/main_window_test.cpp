@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -214,6 +216,62 @@ class TestMainWindow : public QObject, WindowFixture {
     QCOMPARE(form->ui().currentFileLabel->text(),
              QString("Stopped at entry 3: List index out of bounds (2)"));
     QVERIFY(dialogs->errors.isEmpty());
+  }
+
+  // Tab visits every control in reading order; each has a name a screen reader can say.
+  void tabReachesEveryControlInReadingOrder() {
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    const QStringList order = {"ShapeGrp", "FramBx",    "bNumber",   "bFilename", "SpinEdit2",
+                               "Button8",  "SaveMap",   "BackGrp",   "EdgeGrp",   "Button2",
+                               "Panel3",   "FramColor", "BackColor", "Panel2",    "Preview",
+                               "Button3",  "Button1",   "Button4",   "Button5",   "Button6",
+                               "Button7",  "SpinEdit1", "ListBox1",  "Button9"};
+    auto controlOf = [&](QWidget* w) {
+      for (; w && w != form; w = w->parentWidget()) {
+        if (order.contains(w->objectName())) return w->objectName();
+      }
+      return QString();
+    };
+    form->ui().shapeGroup->Item(1)->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 60 && visited.size() < order.size(); ++i) {
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY(focus);
+      QVERIFY2(!QAccessible::queryAccessibleInterface(focus)->text(QAccessible::Name).isEmpty(),
+               qPrintable(controlOf(focus)));
+      const QString control = controlOf(focus);
+      if (visited.isEmpty() || visited.last() != control) visited << control;
+      QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(visited, order);
+  }
+
+  // Space or Enter on a picker panel opens its dialog.
+  void pickerPanelsOpenFromTheKeyboard_data() {
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<int>("key");
+    QTest::newRow("font, Space") << "Panel3" << int(Qt::Key_Space);
+    QTest::newRow("frame colour, Enter") << "FramColor" << int(Qt::Key_Return);
+    QTest::newRow("background colour, keypad Enter") << "BackColor" << int(Qt::Key_Enter);
+    QTest::newRow("background graphic, Space") << "Panel2" << int(Qt::Key_Space);
+  }
+  void pickerPanelsOpenFromTheKeyboard() {
+    QFETCH(QString, panel);
+    QFETCH(int, key);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    auto* picker = form->findChild<PickerPanel*>(panel);
+    picker->setFocus(Qt::TabFocusReason);
+    dialogs->fontAnswer = TextFont{"DejaVu Serif", 20};
+    dialogs->colorAnswer = QColor(1, 2, 3);
+    dialogs->openAnswers.push_back(QStringList{"/pics/tile.png"});
+    QTest::keyClick(picker, Qt::Key(key));
+    if (panel == "Panel3")
+      QCOMPARE(form->stripSettings().captionFont.family, std::string("DejaVu Serif"));
+    if (panel == "FramColor") QCOMPARE(picker->FontColor(), QColor(1, 2, 3));
+    if (panel == "BackColor") QCOMPARE(picker->FontColor(), QColor(1, 2, 3));
+    if (panel == "Panel2") QCOMPARE(picker->Caption(), QString("tile.png"));
   }
 
   // A file the desktop cannot open is reported, from the list and from the strip alike.
