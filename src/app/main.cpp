@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QScreen>
 #include <exception>
 
@@ -41,6 +42,13 @@ int main(int argc, char** argv) {
   app.dialogs = &dialogs;
 
   tilora::MainWindow form(dialogs, clipboard, desktop);
+  // Picture files handed over at start ("Open with Tilora"), after Qt has taken its own
+  // arguments: listed, not built.
+  QStringList files;
+  for (const QString& argument : app.arguments().mid(1)) {
+    files << QFileInfo(argument).absoluteFilePath();
+  }
+  form.addFiles(files);
   if (const QScreen* screen = form.screen()) {
     QRect frame = form.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

@@ -43,7 +43,8 @@ class MainWindow : public QWidget {
   StripSettings stripSettings() const { return host_.Settings(); }
   SystemColors systemColors() const { return host_.Colors(); }
 
-  // Appends picture files to the list, as Select does.
+  // Appends picture files to the list, as Select does: also the files handed to the program
+  // when it starts ("Open with Tilora").
   void addFiles(const QStringList& paths);
 
  public slots:

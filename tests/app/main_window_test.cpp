@@ -205,6 +205,16 @@ class TestMainWindow : public QObject, WindowFixture {
     QVERIFY(stripPixels(beside.intersected(shown.rect())) > 0);
   }
 
+  // Picture files given when the program starts are listed and counted; nothing is built.
+  void filesGivenAtStartAreListed() {
+    form->addFiles({"/pics/a.jpg", "/pics/b.png"});
+    QCOMPARE(Items(form->ui().fileList), (QStringList{"/pics/a.jpg", "/pics/b.png"}));
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 2"));
+    QVERIFY(!form->ui().resultView->Strip());
+    QCOMPARE(form->ui().progressBar->maximum(), 100);
+    QCOMPARE(thumbnailsSeen, 0);
+  }
+
   // When the list loses the entry the build asked for, the label says which entry it was.
   void aListShortenedDuringABuildIsNamed() {
     List(MakePictures(*dir, 5));
