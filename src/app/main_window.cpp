@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 #include <exception>
 
 #include "app/controls.h"
@@ -153,13 +152,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (sized_) return;
-  sized_ = true;
-  // The window's size is its outer size; the frame is known only once it is shown.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  resize(kOuterSize - frame);
+bool MainWindow::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  // The window's size is its outer size. Its frame is known only once it is shown, and on
+  // X11 often only once the window manager has framed it, by the first activation.
+  const QEvent::Type type = event->type();
+  if (!outerSizeSettled_ && (type == QEvent::Show || type == QEvent::WindowActivate)) {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    resize(kOuterSize - frame);
+    outerSizeSettled_ = type == QEvent::WindowActivate;
+  }
+  return handled;
 }
 
 void MainWindow::showFileCount() {

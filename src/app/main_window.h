@@ -71,9 +71,9 @@ class MainWindow : public QWidget {
   void thumbnailDrawn(int thumbnails);
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
 
  private:
   void connectCommands();
@@ -97,7 +97,7 @@ class MainWindow : public QWidget {
   SaveDialogState saveState_;
   bool building_ = false;
   bool closeAfterBuild_ = false;
-  bool sized_ = false;
+  bool outerSizeSettled_ = false;
 };
 
 }  // namespace tilora
