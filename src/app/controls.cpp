@@ -2,50 +2,75 @@
 
 #include <QButtonGroup>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 namespace tilora {
 
-ClickPanel::ClickPanel(const QString& caption, QWidget* parent)
-    : QFrame(parent), caption_(caption) {
+PickerPanel::PickerPanel(QWidget* parent) : QFrame(parent) {
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(1);
+  setFocusPolicy(Qt::StrongFocus);
 }
 
-void ClickPanel::SetCaption(const QString& caption) {
+QColor PickerPanel::FontColor() const {
+  return color_ ? *color_ : palette().color(QPalette::WindowText);
+}
+
+void PickerPanel::SetCaption(const QString& caption) {
   caption_ = caption;
+  setAccessibleName(caption);
   update();
 }
 
-void ClickPanel::SetFontColor(const QColor& color) {
+void PickerPanel::SetFontColor(const QColor& color) {
   color_ = color;
   update();
 }
 
-void ClickPanel::paintEvent(QPaintEvent* event) {
+void PickerPanel::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter painter(this);
   painter.setFont(font());
-  painter.setPen(color_);
+  painter.setPen(FontColor());
   painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, caption_);
+  if (hasFocus()) {
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = contentsRect().adjusted(2, 2, -2, -2);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
 }
 
-void ClickPanel::mousePressEvent(QMouseEvent* event) {
+void PickerPanel::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!event->isAutoRepeat()) emit clicked();
+      return;
+    default:
+      QFrame::keyPressEvent(event);
+  }
+}
+
+void PickerPanel::mousePressEvent(QMouseEvent* event) {
   pressed_ = event->button() == Qt::LeftButton;
 }
 
-void ClickPanel::mouseReleaseEvent(QMouseEvent* event) {
+void PickerPanel::mouseReleaseEvent(QMouseEvent* event) {
   const bool click =
       pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   if (click) emit clicked();
 }
 
-RadioGroup::RadioGroup(const QString& title, const QStringList& items, int columns, int itemIndex,
-                       QWidget* parent)
-    : QGroupBox(title, parent), columns_(columns) {
+RadioGroup::RadioGroup(const QStringList& items, int columns, int itemIndex, QWidget* parent)
+    : QGroupBox(parent), columns_(columns) {
   auto* group = new QButtonGroup(this);
   for (const QString& item : items) {
     auto* button = new QRadioButton(item, this);

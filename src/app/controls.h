@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QList>
+#include <optional>
 
 class QRadioButton;
 
@@ -11,15 +12,17 @@ namespace tilora {
 
 // A panel with a raised bevel and a centred caption drawn in the panel's own font and
 // colour, so that a font or colour setting held by the panel previews itself. A click
-// anywhere on it runs its handler.
-class ClickPanel : public QFrame {
+// anywhere on it, or Space or Enter while it has the focus, opens its picker.
+class PickerPanel : public QFrame {
   Q_OBJECT
  public:
-  ClickPanel(const QString& caption, QWidget* parent = nullptr);
+  explicit PickerPanel(QWidget* parent = nullptr);
 
   QString Caption() const { return caption_; }
   void SetCaption(const QString& caption);
-  QColor FontColor() const { return color_; }
+  // The caption's colour: the panel's own once set, else its text colour, which it takes
+  // from its parent like any control without a font of its own.
+  QColor FontColor() const;
   void SetFontColor(const QColor& color);
 
  signals:
@@ -29,10 +32,11 @@ class ClickPanel : public QFrame {
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QString caption_;
-  QColor color_ = Qt::black;
+  std::optional<QColor> color_;
   bool pressed_ = false;
 };
 
@@ -41,11 +45,11 @@ class ClickPanel : public QFrame {
 class RadioGroup : public QGroupBox {
   Q_OBJECT
  public:
-  RadioGroup(const QString& title, const QStringList& items, int columns, int itemIndex,
-             QWidget* parent = nullptr);
+  RadioGroup(const QStringList& items, int columns, int itemIndex, QWidget* parent = nullptr);
 
   int ItemIndex() const;
   void SetItemIndex(int index);
+  int Count() const { return int(buttons_.size()); }
   QRadioButton* Item(int index) const { return buttons_[index]; }
 
  protected:

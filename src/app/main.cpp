@@ -1,9 +1,10 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QScreen>
 #include <exception>
 
+#include "app/main_window.h"
 #include "app/services.h"
-#include "app/unit1.h"
 #include "raster/error.h"
 #include "raster/memory_tuning.h"
 
@@ -40,7 +41,14 @@ int main(int argc, char** argv) {
   tilora::QtDesktop desktop;
   app.dialogs = &dialogs;
 
-  tilora::TForm1 form(dialogs, clipboard, desktop);
+  tilora::MainWindow form(dialogs, clipboard, desktop);
+  // Picture files handed over at start ("Open with Tilora"), after Qt has taken its own
+  // arguments: listed, not built.
+  QStringList files;
+  for (const QString& argument : app.arguments().mid(1)) {
+    files << QFileInfo(argument).absoluteFilePath();
+  }
+  form.addFiles(files);
   if (const QScreen* screen = form.screen()) {
     QRect frame = form.frameGeometry();
     frame.moveCenter(screen->availableGeometry().center());

@@ -14,6 +14,7 @@
 
 #include "app/hint_line.h"
 #include "picture/picture_loader.h"
+#include "strip/qt_conversions.h"
 
 namespace tilora {
 
@@ -25,8 +26,7 @@ constexpr int kWindowMargin = 16;
 
 QImage ToQImage(const Picture& picture) {
   const Bitmap& pixels = picture.pixels;
-  QImage image(pixels.Data(), pixels.Width(), pixels.Height(), qsizetype(pixels.Stride()),
-               QImage::Format_BGR888);
+  const QImage image = BitmapView(pixels);
   if (!picture.HasAlpha()) return image.convertToFormat(QImage::Format_RGB32);
   QImage argb = image.convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < argb.height(); ++y) {

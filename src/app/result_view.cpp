@@ -3,32 +3,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "strip/qt_conversions.h"
+
 namespace tilora {
-
-int CellIndexAt(const ShownStrip& strip, int x, int y) {
-  if (strip.cell <= 0 || strip.cols <= 0) return -1;
-  const int dx = x - 8, dy = y - 8;
-  if (dx < 0 || dy < 0) return -1;
-  const int c = dx / strip.cell, r = dy / strip.cell;
-  if (c >= strip.cols) return -1;
-  const long long index = (long long)r * strip.cols + c;
-  return index < (long long)strip.files.size() ? int(index) : -1;
-}
-
-QImage StripImage(const Bitmap& bitmap) {
-  if (bitmap.IsEmpty()) return QImage();
-  return QImage(bitmap.Data(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.Stride()),
-                QImage::Format_BGR888)
-      .convertToFormat(QImage::Format_RGB32);
-}
 
 namespace {
 
 QImage DisplayImage(const Bitmap& bitmap, bool transparent) {
-  QImage image = StripImage(bitmap);
+  QImage image = ToQImage(bitmap);
   if (!transparent || image.isNull()) return image;
   image = image.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = image.pixel(0, image.height() - 1);
+  const QRgb key = ToQColor(TransparentColorOf(bitmap)).rgb();
   for (int y = 0; y < image.height(); ++y) {
     auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {
@@ -40,9 +25,19 @@ QImage DisplayImage(const Bitmap& bitmap, bool transparent) {
 
 }  // namespace
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+std::shared_ptr<const ShownStrip> ShownStrip::From(StripResult result) {
+  auto shown = std::make_shared<ShownStrip>();
+  shown->bitmap = std::move(result.bitmap);
+  shown->transparent = result.transparent;
+  shown->mapEntries = std::move(result.mapEntries);
+  shown->grid = result.grid;
+  shown->files = std::move(result.files);
+  return shown;
+}
 
-void TImage::SetStrip(std::shared_ptr<const ShownStrip> strip) {
+ResultView::ResultView(QWidget* parent) : QWidget(parent) {}
+
+void ResultView::SetStrip(std::shared_ptr<const ShownStrip> strip) {
   strip_ = std::move(strip);
   transparent_ = strip_ && strip_->transparent;
   image_ = strip_ ? DisplayImage(strip_->bitmap, transparent_) : QImage();
@@ -50,25 +45,25 @@ void TImage::SetStrip(std::shared_ptr<const ShownStrip> strip) {
   update();
 }
 
-void TImage::SetTransparent(bool on) {
+void ResultView::SetTransparent(bool on) {
   transparent_ = on;
   image_ = strip_ ? DisplayImage(strip_->bitmap, transparent_) : QImage();
   update();
 }
 
-void TImage::Clear() {
+void ResultView::Clear() {
   strip_.reset();
   image_ = QImage();
   update();
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+void ResultView::paintEvent(QPaintEvent*) {
   if (image_.isNull()) return;
   QPainter painter(this);
   painter.drawImage(0, 0, image_);
 }
 
-void TImage::mousePressEvent(QMouseEvent* event) {
+void ResultView::mousePressEvent(QMouseEvent* event) {
   emit MouseDown(event->button(), event->modifiers(), event->position().toPoint());
 }
 

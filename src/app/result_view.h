@@ -7,45 +7,39 @@
 #include <vector>
 
 #include "raster/bitmap.h"
+#include "strip/build_strip.h"
 #include "strip/image_map.h"
 
 namespace tilora {
 
-// A strip as it is shown, with everything that belongs to it: its transparent flag, its
-// area lines, and the cell and column count it was built with, so that Save, Ctrl+C and
-// Ctrl+click always act on this strip and not on a later build's settings.
+// A strip as it is shown, with everything that belongs to it: its transparent flag, its map
+// entries, its grid of cells and the files drawn in them, so that Save, Ctrl+C and Ctrl+click
+// always act on this strip and not on a later build's settings.
 struct ShownStrip {
   Bitmap bitmap;
   bool transparent = false;
   MapEntries mapEntries;
-  int cell = 0;
-  int cols = 1;
+  StripGrid grid;
   std::vector<std::string> files;  // the files drawn, in cell order
+
+  static std::shared_ptr<const ShownStrip> From(StripResult result);
 };
 
-// The index of the drawn thumbnail whose cell contains p, or -1. Cells lie at
-// (8 + c * cell, 8 + r * cell); the margins, the space right of the last column and the
-// empty cells belong to no file.
-int CellIndexAt(const ShownStrip& strip, int x, int y);
-
-// The strip as a QImage without transparency (a "Transparent" strip keeps its fuchsia).
-QImage StripImage(const Bitmap& bitmap);
-
 // The result view: shows the strip at its own size from its top-left corner, takes the size
-// of each non-empty strip, and leaves the transparent colour (the bottom-left pixel's) out
-// when the strip's transparent flag is on, so that the window shows through.
-class TImage : public QWidget {
+// of each non-empty strip, and leaves the strip's transparent colour out when its transparent
+// flag is on, so that the window shows through.
+class ResultView : public QWidget {
   Q_OBJECT
  public:
-  explicit TImage(QWidget* parent = nullptr);
+  explicit ResultView(QWidget* parent = nullptr);
 
   void SetStrip(std::shared_ptr<const ShownStrip> strip);
   void Clear();  // empty; keeps the size
   const ShownStrip* Strip() const { return strip_.get(); }
   std::shared_ptr<const ShownStrip> SharedStrip() const { return strip_; }
   bool Transparent() const { return transparent_; }
-  // Hands the flag to the picture anew: the transparent colour is read again from the
-  // bottom-left pixel and the view repainted.
+  // Hands the flag to the picture anew: the transparent colour is read again and the view
+  // repainted.
   void SetTransparent(bool on);
 
  signals:

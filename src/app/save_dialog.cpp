@@ -8,9 +8,10 @@
 namespace tilora {
 
 QStringList SaveFileTypes() {
-  return DialogFilters(
-      "JPEG (*.jpg)|*.jpg|GIF Image (*.gif)|*.gif|PNG Image (*.png)|*.png|"
-      "Windows Bitmap(*.bmp)|*.bmp");
+  return NameFilters({{"JPEG (*.jpg)", {"*.jpg"}},
+                      {"GIF Image (*.gif)", {"*.gif"}},
+                      {"PNG Image (*.png)", {"*.png"}},
+                      {"Windows Bitmap(*.bmp)", {"*.bmp"}}});
 }
 
 SavePictureDialog::SavePictureDialog(QWidget* parent)

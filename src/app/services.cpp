@@ -16,25 +16,24 @@
 #include "app/font_dialog.h"
 #include "app/save_dialog.h"
 #include "raster/error.h"
+#include "strip/qt_conversions.h"
 
 namespace tilora {
 
-QStringList DialogFilters(const QString& filter) {
-  // Qt takes the patterns from the brackets of each line, separated by blanks.
+QStringList NameFilters(const std::vector<FileFilter>& filters) {
   QStringList lines;
-  const QStringList parts = filter.split('|');
-  for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString text = parts[i];
-    const QString patterns = parts[i + 1];
-    QString spaced = patterns;
-    spaced.replace(';', ' ');
-    const QString tail = "(" + patterns + ")";
+  for (const FileFilter& filter : filters) {
+    QString text = QString::fromStdString(filter.description);
+    QStringList patterns;
+    for (const std::string& pattern : filter.patterns) patterns << QString::fromStdString(pattern);
+    // A description that already ends in its patterns shows them once, blank-separated.
+    const QString tail = "(" + patterns.join(';') + ")";
     if (text.endsWith(tail)) {
       text.chop(tail.size());
     } else {
       text += ' ';
     }
-    lines << text + "(" + spaced + ")";
+    lines << text + "(" + patterns.join(' ') + ")";
   }
   return lines;
 }
@@ -47,48 +46,13 @@ QByteArray ImageBytes(const QImage& image, const char* format) {
   return bytes;
 }
 
-static double ScreenDpi() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->logicalDotsPerInchY() : 96.0;
-}
-
-QFont ToQFont(const TextFont& font) {
-  QFont f(QString::fromStdString(font.family));
-  f.setPixelSize(font.height);
-  f.setBold(font.bold);
-  f.setItalic(font.italic);
-  f.setUnderline(font.underline);
-  f.setStrikeOut(font.strikeOut);
-  return f;
-}
-
-TextFont FromQFont(const QFont& font, const QColor& color) {
-  TextFont f;
-  f.family = font.family().toStdString();
-  f.height = font.pixelSize() > 0 ? font.pixelSize()
-                                  : int(std::lround(font.pointSizeF() * ScreenDpi() / 72.0));
-  f.bold = font.weight() >= QFont::DemiBold;
-  f.italic = font.italic();
-  f.underline = font.underline();
-  f.strikeOut = font.strikeOut();
-  f.color = FromQColor(color);
-  return f;
-}
-
-QColor ToQColor(Color c) {
-  return QColor(c.r, c.g, c.b);
-}
-Color FromQColor(const QColor& c) {
-  return Color(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
-}
-
 std::optional<QStringList> QtDialogs::OpenFiles(QWidget* parent, OpenDialogState& state) {
   QFileDialog dialog(parent);
   dialog.setFileMode(QFileDialog::ExistingFiles);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setSizeGripEnabled(true);
-  if (!state.filter.isEmpty()) {
-    dialog.setNameFilters(DialogFilters(state.filter));
+  if (!state.filters.empty()) {
+    dialog.setNameFilters(NameFilters(state.filters));
     if (!state.selectedFilter.isEmpty()) dialog.selectNameFilter(state.selectedFilter);
   }
   if (!state.fileName.isEmpty()) dialog.selectFile(state.fileName);
@@ -108,7 +72,8 @@ std::optional<QString> QtDialogs::SavePicture(QWidget* parent, SaveDialogState& 
 std::optional<TextFont> QtDialogs::PickFont(QWidget* parent, const TextFont& initial) {
   // The dialog speaks points; the setting is a character height in pixels.
   QFont start = ToQFont(initial);
-  start.setPointSizeF(initial.height * 72.0 / ScreenDpi());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  start.setPointSizeF(initial.height * 72.0 / (screen ? screen->logicalDotsPerInchY() : 96.0));
   FontColorDialog dialog(start, ToQColor(initial.color), parent);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return FromQFont(dialog.selectedFont(), dialog.SelectedColor());
@@ -132,23 +97,56 @@ void QtDialogs::ShowError(QWidget* parent, const QString& message) {
   box.exec();
 }
 
+namespace {
+
+// The strip's image offered in the formats other programs ask for. PNG and BMP bytes are made
+// only when a program asks for them: a strip of 2000 x 21284 pixels would otherwise be encoded
+// twice, some 300 MB, on every Ctrl+C.
+class StripMimeData : public QMimeData {
+ public:
+  explicit StripMimeData(const QImage& image) : image_(image) {}
+  QStringList formats() const override {
+    return {"application/x-qt-image", "image/png", "image/bmp"};
+  }
+  bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType) const override {
+    if (type == "image/png") return ImageBytes(image_, "PNG");
+    if (type == "image/bmp") return ImageBytes(image_, "BMP");
+    if (type == "application/x-qt-image") return image_;
+    return {};
+  }
+
+ private:
+  QImage image_;
+};
+
+}  // namespace
+
 void QtClipboard::SetImage(const QImage& image) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (!clipboard) throw Error("Cannot open clipboard");
-  auto* data = new QMimeData;
-  data->setImageData(image);
-  data->setData("image/png", ImageBytes(image, "PNG"));
-  data->setData("image/bmp", ImageBytes(image, "BMP"));
+  auto* data = new StripMimeData(image);
   clipboard->setMimeData(data, QClipboard::Clipboard);
   // On X11 the selection can be refused; elsewhere Qt cannot tell.
   if (QGuiApplication::platformName() == "xcb" && !clipboard->ownsClipboard()) {
     throw Error("Cannot open clipboard");
   }
+  // A platform that took the data but cannot hand the picture back has refused it, which
+  // happens with very large strips: say so rather than leave the old clipboard silently.
+  const QMimeData* held = clipboard->mimeData(QClipboard::Clipboard);
+  if (!held || !held->hasImage()) {
+    throw Error(Format("Cannot put the strip of %d x %d pixels on the clipboard.", image.width(),
+                       image.height()));
+  }
 }
 
-void QtDesktop::OpenFile(const QString& path) {
+bool QtDesktop::OpenFile(const QString& path) {
   // A file URL: the path reaches the desktop as a file, never as a command or an option.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+  const QFileInfo file(path);
+  if (!file.exists()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 }  // namespace tilora

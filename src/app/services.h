@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
+#include "picture/picture_loader.h"
 #include "strip/strip_settings.h"
 
 class QWidget;
@@ -15,7 +17,7 @@ namespace tilora {
 // What the open dialog keeps from one use to the next: its filter, the entry last chosen in
 // it and the file name last returned.
 struct OpenDialogState {
-  QString filter;  // "Description (*.ext)|*.ext|..." pairs joined by "|"
+  std::vector<FileFilter> filters;  // none: every file is listed
   QString selectedFilter;
   QString fileName;
 };
@@ -52,7 +54,8 @@ class Clipboard {
 class Desktop {
  public:
   virtual ~Desktop() = default;
-  virtual void OpenFile(const QString& path) = 0;
+  // False when the desktop could not open the file (gone, or no program for it).
+  virtual bool OpenFile(const QString& path) = 0;
 };
 
 // The real services: Qt's dialogs, QClipboard and QDesktopServices.
@@ -72,21 +75,14 @@ class QtClipboard : public Clipboard {
 
 class QtDesktop : public Desktop {
  public:
-  void OpenFile(const QString& path) override;
+  bool OpenFile(const QString& path) override;
 };
 
-// The filter text of the program's dialogs ("Description (*.ext)|*.ext|...") as Qt's file
-// dialog wants it: one "Description (*.ext)" line per entry.
-QStringList DialogFilters(const QString& filter);
+// File types as Qt's file dialog wants them: one "Description (*.a *.b)" line per entry; Qt
+// reads the patterns from the last brackets of each line.
+QStringList NameFilters(const std::vector<FileFilter>& filters);
 
 // The clipboard's image formats: PNG and BMP bytes of the image.
 QByteArray ImageBytes(const QImage& image, const char* format);
-
-// A font setting as Qt draws it, and back: the height is the character height in pixels.
-QFont ToQFont(const TextFont& font);
-TextFont FromQFont(const QFont& font, const QColor& color);
-
-QColor ToQColor(Color c);
-Color FromQColor(const QColor& c);
 
 }  // namespace tilora

@@ -126,9 +126,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
       o.fileLists.push_back(value());
       if (o.fileLists.back().empty()) throw UsageError("--files-from needs a file name");
     } else if (arg == "-w" || arg == "--width") {
-      o.width = std::clamp(ParseInt(arg, value()), 200, 2000);
+      o.width = kStripWidthRange.Clamp(ParseInt(arg, value()));
     } else if (arg == "-c" || arg == "--cols") {
-      o.cols = std::clamp(ParseInt(arg, value()), 1, 12);
+      o.cols = kColumnsRange.Clamp(ParseInt(arg, value()));
     } else if (arg == "--background") {
       s.background = ParseChoice<BackgroundMode>(arg, value(),
                                                  {{"color", BackgroundMode::Color},
@@ -151,7 +151,7 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
                                          {"3d-raised", ImageStyle::Raised3D},
                                          {"random", ImageStyle::Random}});
     } else if (arg == "--frame") {
-      s.frameWidth = std::clamp(ParseInt(arg, value()), 0, 5);
+      s.frameWidth = kFrameWidthRange.Clamp(ParseInt(arg, value()));
     } else if (arg == "--frame-color") {
       s.frameColor = ColorSetting::Plain(ParseColor(arg, value()));
     } else if (arg == "--quality") {

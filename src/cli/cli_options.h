@@ -17,8 +17,8 @@ struct CliOptions {
   std::vector<std::string> files;
   // --files-from LIST, in order: files of names, one a line; "-" is standard input.
   std::vector<std::string> fileLists;
-  int width = 800;
-  int cols = 3;
+  int width = kStripWidthRange.initial;
+  int cols = kColumnsRange.initial;
   StripSettings settings;
   bool map = false;
   std::optional<uint32_t> seed;
@@ -32,8 +32,8 @@ class UsageError : public std::runtime_error {
 };
 
 // Parses the arguments after the program name. Throws UsageError for anything it cannot
-// take. Width and columns are clamped to the window's ranges (200..2000, 1..12), the frame
-// width to 0..5, as the window's fields clamp them when left.
+// take. Width, columns and frame width are clamped to the ranges the window's fields clamp
+// them to when left.
 CliOptions ParseCliOptions(const std::vector<std::string>& args);
 
 // The pictures of the strip, in order: the FILE arguments, then the names of each list. A

@@ -5,6 +5,7 @@
 
 #include "cli/cli_options.h"
 #include "raster/error.h"
+#include "raster/path.h"
 #include "save/save_strip.h"
 #include "strip/build_strip.h"
 #include "strip/desktop_colors.h"

@@ -40,7 +40,7 @@ ColorTable BuildColorTable(const Palette& palette, std::vector<uint8_t>& indices
     return table;
   }
   table.transparentIndex = int(table.entries.size());
-  table.entries.push_back(clBlack);
+  table.entries.push_back(kBlack);
   const size_t width = size_t(strip.Width());
   for (int y = 0; y < strip.Height(); ++y) {
     const uint8_t* p = strip.Row(y);

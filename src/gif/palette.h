@@ -19,7 +19,7 @@ inline constexpr int kMaxOctreeColors = 236;
 
 // The palette entries that the quantizer leaves empty are black. Black is also static
 // entry 0, which is lower and shares their cache cell, so the mapping never picks them.
-inline constexpr Color kUnusedEntryColor = clBlack;
+inline constexpr Color kUnusedEntryColor = kBlack;
 
 // The static colours at entries 0-9 and 246-255 around the quantizer's colours (at most
 // 236, extra ones ignored), the rest kUnusedEntryColor.

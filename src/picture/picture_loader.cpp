@@ -9,6 +9,7 @@
 
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
+#include "raster/path.h"
 
 namespace tilora {
 
@@ -29,15 +30,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
-}
-
-// The extension as written: after the last "." of the name part (after the last "/");
-// on Linux "\" and ":" are ordinary characters of a file name.
-std::string_view ExtensionOf(std::string_view fileName) {
-  size_t slash = fileName.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
-  size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
 [[noreturn]] void ThrowCannotOpen(const std::string& path, const std::string& reason) {
@@ -154,7 +146,7 @@ const std::vector<PictureFormat>& PictureFormatList() {
 }
 
 const PictureFormat* FindPictureFormat(std::string_view fileName) {
-  std::string_view extension = ExtensionOf(fileName);
+  const std::string extension = ExtensionOf(fileName);
   const auto& list = PictureFormatList();
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
     if (EqualsIgnoringCase(it->extension, extension)) return &*it;
@@ -165,25 +157,27 @@ const PictureFormat* FindPictureFormat(std::string_view fileName) {
 Picture LoadPicture(const std::string& path) {
   const PictureFormat* format = FindPictureFormat(path);
   if (format == nullptr) {
-    std::string extension(ExtensionOf(path));
+    const std::string extension = ExtensionOf(path);
     throw Error(Format("Unknown picture file extension (.%s)", extension.c_str()));
   }
   std::vector<uint8_t> data = ReadWholeFile(path);
   return format->decode(data, path);
 }
 
-std::string PictureFilterText() {
+std::vector<FileFilter> PictureFilters() {
   const auto& list = PictureFormatList();
-  std::string entries;
-  std::string patterns;
+  std::vector<FileFilter> filters;
+  FileFilter all{"All (", {}};
   for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    if (!entries.empty()) entries += '|';
-    entries += it->description + " (*." + it->extension + ")|*." + it->extension;
-    if (!patterns.empty()) patterns += ';';
-    patterns += "*." + it->extension;
+    const std::string pattern = "*." + it->extension;
+    filters.push_back({it->description + " (" + pattern + ")", {pattern}});
+    if (!all.patterns.empty()) all.description += ';';
+    all.description += pattern;
+    all.patterns.push_back(pattern);
   }
-  if (list.size() > 1) return "All (" + patterns + ")|" + patterns + "|" + entries;
-  return entries;
+  all.description += ')';
+  if (list.size() > 1) filters.insert(filters.begin(), std::move(all));
+  return filters;
 }
 
 }  // namespace tilora

@@ -33,7 +33,16 @@ const PictureFormat* FindPictureFormat(std::string_view fileName);
 // "Cannot open file "%s". %s", or the decoder's own message.
 Picture LoadPicture(const std::string& path);
 
-// The open dialog's filter text built from PictureFormatList.
-std::string PictureFilterText();
+// One entry of a file dialog's list of types: the text it shows and the name patterns it
+// matches ("*.jpg").
+struct FileFilter {
+  std::string description;
+  std::vector<std::string> patterns;
+  friend bool operator==(const FileFilter&, const FileFilter&) = default;
+};
+
+// The open dialog's file types built from PictureFormatList: "All" with every pattern, then
+// one entry per registration, newest first.
+std::vector<FileFilter> PictureFilters();
 
 }  // namespace tilora

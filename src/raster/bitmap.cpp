@@ -15,7 +15,7 @@ void CheckPictureSize(int64_t width, int64_t height) {
   }
 }
 
-Bitmap::Bitmap(int width, int height) : Bitmap(width, height, clWhite) {}
+Bitmap::Bitmap(int width, int height) : Bitmap(width, height, kWhite) {}
 
 Bitmap::Bitmap(int width, int height, Color fill) {
   CheckPictureSize(width, height);

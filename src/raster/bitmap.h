@@ -98,4 +98,11 @@ void StretchNearest(Bitmap& dst, const Rect& target, const Bitmap& src, AlphaVie
 void DrawAt(Bitmap& dst, int x, int y, const Bitmap& src, AlphaView alpha = {},
             const Mask* clip = nullptr);
 
+// The colour that a strip shown or saved as transparent leaves out: its bottom-left pixel's
+// (column 0, last row), which the builder never draws over on the "Transparent" background,
+// so it is kSeeThrough there. Black for an empty bitmap.
+inline Color TransparentColorOf(const Bitmap& strip) {
+  return strip.IsEmpty() ? Color() : strip.Pixel(0, strip.Height() - 1);
+}
+
 }  // namespace tilora

@@ -17,8 +17,15 @@ struct Color {
   friend constexpr bool operator==(Color, Color) = default;
 };
 
-inline constexpr Color clFuchsia{255, 0, 255};
-inline constexpr Color clWhite{255, 255, 255};
-inline constexpr Color clBlack{0, 0, 0};
+// The colour a strip on the "Transparent" background is painted with, and which viewers of
+// its PNG and GIF files leave out.
+inline constexpr Color kSeeThrough{255, 0, 255};
+inline constexpr Color kWhite{255, 255, 255};
+inline constexpr Color kBlack{0, 0, 0};
+
+// Earlier spellings, still in use in the decoders and a few tests.
+inline constexpr Color clFuchsia = kSeeThrough;
+inline constexpr Color clWhite = kWhite;
+inline constexpr Color clBlack = kBlack;
 
 }  // namespace tilora

@@ -95,7 +95,7 @@ void WritePng(ByteSink& out, const Bitmap& strip, bool transparent) {
   WriteChunk(out, "IHDR", ihdr, sizeof ihdr);
 
   if (transparent && !strip.IsEmpty()) {
-    Color key = strip.Pixel(0, strip.Height() - 1);
+    const Color key = TransparentColorOf(strip);
     const uint8_t trns[6] = {0, key.r, 0, key.g, 0, key.b};
     WriteChunk(out, "tRNS", trns, sizeof trns);
   }

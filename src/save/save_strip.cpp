@@ -3,23 +3,18 @@
 #include <cctype>
 
 #include "gif/gif_writer.h"
+#include "raster/path.h"
 #include "raster/safe_file.h"
 
 namespace tilora {
 
 SaveFormat SaveFormatFor(const std::string& path) {
-  // The extension starts at the last "." of the file's own name; a "." in a folder name
-  // does not count.
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return SaveFormat::Jpeg;
-  }
-  std::string extension = path.substr(dot);
+  std::string extension = ExtensionOf(path);
   for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-  // The whole extension, not its first four characters: ".web" or ".webm" stay JPEG.
-  if (extension == ".webp") return SaveFormat::Webp;
-  const std::string key = extension.substr(0, 4);
+  // The whole extension counts for WebP, so ".web" or ".webm" stay JPEG; for the others,
+  // only the "." and the next three characters do.
+  if (extension == "webp") return SaveFormat::Webp;
+  const std::string key = "." + extension.substr(0, 3);
   if (key == ".gif") return SaveFormat::Gif;
   if (key == ".png") return SaveFormat::Png;
   if (key == ".bmp") return SaveFormat::Bmp;
@@ -36,8 +31,7 @@ void SaveStripAs(const std::string& path, const Bitmap& strip, bool transparent)
       WritePng(out, strip, transparent);
       break;
     case SaveFormat::Gif: {
-      Color key = strip.IsEmpty() ? Color() : strip.Pixel(0, strip.Height() - 1);
-      WriteGifFile(out, strip, transparent, key);
+      WriteGifFile(out, strip, transparent, TransparentColorOf(strip));
       break;
     }
     case SaveFormat::Jpeg:

@@ -6,6 +6,7 @@
 
 #include "picture/picture_loader.h"
 #include "raster/error.h"
+#include "raster/path.h"
 #include "strip/draw_thumbnail.h"
 #include "strip/text.h"
 
@@ -30,12 +31,17 @@ void PaintBackground(Bitmap& strip, const StripSettings& settings, const SystemC
     case BackgroundMode::Graphic: {
       // Without a chosen graphic the strip stays white and has no edge.
       if (settings.backgroundGraphic.empty()) return;
-      const Picture graphic = LoadPicture(settings.backgroundGraphic);
-      TileGraphic(strip, graphic);
+      try {
+        TileGraphic(strip, LoadPicture(settings.backgroundGraphic));
+      } catch (const std::exception& e) {
+        // The graphic was chosen long before this build: say which file failed.
+        throw Error(Format("Cannot load the background graphic \"%s\". %s",
+                           settings.backgroundGraphic.c_str(), e.what()));
+      }
       break;
     }
     case BackgroundMode::Transparent:
-      strip.Fill(clFuchsia);
+      strip.Fill(kSeeThrough);
       transparent = true;
       return;
   }
@@ -53,7 +59,8 @@ void PaintBackground(Bitmap& strip, const StripSettings& settings, const SystemC
   }
 }
 
-void DrawCreditLine(Bitmap& strip, const StripSettings& settings, const SystemColors& colors) {
+void DrawCreditLine(Bitmap& strip, const StripSettings& settings, const SystemColors& colors,
+                    GlyphEdges edges) {
   const TextFont font = CreditFont();
   const int x = strip.Width() - TextAdvance(kCreditText, font) - 10;
   const int y = strip.Height() - font.height - 5;
@@ -61,10 +68,20 @@ void DrawCreditLine(Bitmap& strip, const StripSettings& settings, const SystemCo
   if (settings.background == BackgroundMode::Transparent) {
     box = settings.backgroundColor.Resolve(colors);
   }
-  DrawText(strip, x, y, kCreditText, font, box);
+  DrawText(strip, x, y, kCreditText, font, box, edges);
 }
 
 }  // namespace
+
+int StripGrid::CellAt(int x, int y) const {
+  if (cell <= 0 || cols <= 0) return -1;
+  const int dx = x - margin, dy = y - margin;
+  if (dx < 0 || dy < 0) return -1;
+  const int c = dx / cell, r = dy / cell;
+  if (c >= cols) return -1;
+  const long long index = (long long)r * cols + c;
+  return index < count ? int(index) : -1;
+}
 
 Rect FitToCell(int pictureWidth, int pictureHeight, int cell) {
   const int64_t w = pictureWidth, h = pictureHeight;
@@ -115,9 +132,10 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
   const StripSettings startSettings = host.Settings();
   const SystemColors startColors = host.Colors();
 
-  const int cell = (width - 16) / cols;
-  result.cellRect = Rect{0, 0, cell, cell};
-  host.SetCellRect(result.cellRect);
+  const int margin = StripGrid::kMargin;
+  const int cell = (width - 2 * margin) / cols;
+  result.grid = StripGrid{cell, cols, margin, 0};
+  host.SetCellRect(Rect{0, 0, cell, cell});
   if (cell <= 0)
     throw Error(Format("A strip %d pixels wide has no room for %d columns", width, cols));
 
@@ -128,6 +146,7 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
   result.bitmap = Bitmap(width, int(height));
   result.transparent = false;
   PaintBackground(result.bitmap, startSettings, startColors, result.transparent);
+  const GlyphEdges edges = result.transparent ? GlyphEdges::Hard : GlyphEdges::Smooth;
 
   std::mt19937 generator(host.RandomSeed());
   int i = 0;
@@ -146,12 +165,13 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
         host.SetCurrentFile(current);
         Rect rect = FitToCell(picture.Width(), picture.Height(), cell)
                         .Shrunk(2)
-                        .Moved(cell * c + 8, cell * r + 8);
-        AddMapEntry(result.mapEntries, rect, FileNameOf(current));
+                        .Moved(cell * c + margin, cell * r + margin);
+        result.mapEntries.push_back(MapEntry{rect, FileNameOf(current)});
         DrawThumbnail(result.bitmap, picture, rect, cell, i + 1, current, generator,
-                      host.Settings(), host.Colors());
+                      host.Settings(), host.Colors(), edges);
+        result.files.push_back(current);
         ++i;
-        result.thumbnails = i;
+        result.grid.count = i;
         host.StepProgress();
         host.ProcessMessages();
         if (host.StopRequested()) {
@@ -163,10 +183,10 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
     }
   } catch (const std::exception& e) {
     // A failing thumbnail ends the build quietly; what was drawn stays.
-    result.failure = BuildFailure{current, e.what()};
+    result.failure = BuildFailure{i, current, e.what()};
   }
 
-  DrawCreditLine(result.bitmap, host.Settings(), host.Colors());
+  DrawCreditLine(result.bitmap, host.Settings(), host.Colors(), edges);
   return result;
 }
 

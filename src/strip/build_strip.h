@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "picture/picture.h"
 #include "raster/bitmap.h"
@@ -12,8 +13,24 @@ namespace tilora {
 
 // Where a build ended early because a file failed.
 struct BuildFailure {
-  std::string file;    // the list entry
+  int index = 0;       // the list position the builder asked for
+  std::string file;    // that list entry; empty when the list no longer had it
   std::string reason;  // the error's message
+};
+
+// The cells of a strip: squares of cell x cell pixels, cols to a row, the first one margin
+// pixels right of and below the strip's top-left corner; count of them hold a thumbnail.
+struct StripGrid {
+  static constexpr int kMargin = 8;
+  int cell = 0;
+  int cols = 1;
+  int margin = kMargin;
+  int count = 0;
+
+  // The index of the thumbnail whose cell holds the point (x, y) of the strip, or -1: the
+  // margins, the room right of the last column and the empty cells belong to no thumbnail.
+  int CellAt(int x, int y) const;
+  friend bool operator==(const StripGrid&, const StripGrid&) = default;
 };
 
 // A finished build. The area lines travel with the strip they describe, so that a map
@@ -22,8 +39,8 @@ struct StripResult {
   Bitmap bitmap;
   bool transparent = false;
   MapEntries mapEntries;
-  Rect cellRect;
-  int thumbnails = 0;  // thumbnails drawn
+  StripGrid grid;                  // grid.count: thumbnails drawn
+  std::vector<std::string> files;  // the list entries drawn, in cell order
   std::optional<BuildFailure> failure;
 };
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
+#include "raster/path.h"
 #include "strip/build_strip.h"
 #include "strip/clip_shape.h"
-#include "strip/image_map.h"
 #include "strip/quality_thumbnail.h"
 #include "strip/text.h"
 
@@ -60,7 +60,7 @@ std::string CaptionText(const StripSettings& s, int n, const std::string& entry)
 
 void DrawThumbnail(Bitmap& strip, Picture& picture, Rect& rect, int cell, int n,
                    const std::string& entry, std::mt19937& generator, const StripSettings& settings,
-                   const SystemColors& colors) {
+                   const SystemColors& colors, GlyphEdges captionEdges) {
   const ImageStyle style = PickStyle(settings.style, generator);
   // A picture too flat or too narrow for its cell leaves no room for a thumbnail.
   if (rect.IsEmpty()) return;
@@ -92,7 +92,8 @@ void DrawThumbnail(Bitmap& strip, Picture& picture, Rect& rect, int cell, int n,
   const std::string caption = CaptionText(settings, n, entry);
   if (!caption.empty()) {
     const TextFont& font = settings.captionFont;
-    DrawText(strip, rect.left + 5, rect.bottom - font.height - 5, caption, font);
+    DrawText(strip, rect.left + 5, rect.bottom - font.height - 5, caption, font, std::nullopt,
+             captionEdges);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "strip/image_map.h"
 
 #include "raster/error.h"
+#include "raster/path.h"
 #include "raster/safe_file.h"
 
 namespace tilora {
@@ -58,34 +59,17 @@ std::string EscapeLink(const std::string& s) {
   return EscapeHtml(encoded);
 }
 
-// Where the extension of a path starts: the last "." after the last "/", or npos.
-size_t ExtensionStart(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return std::string::npos;
-  }
-  return dot;
-}
-
 }  // namespace
 
-std::string FileNameOf(const std::string& entry) {
-  size_t slash = entry.rfind('/');
-  return slash == std::string::npos ? entry : entry.substr(slash + 1);
-}
-
-void AddMapEntry(MapEntries& entries, const Rect& rect, const std::string& name) {
-  size_t dot = name.rfind('.');
-  std::string alt = dot == std::string::npos ? name : name.substr(0, dot);
-  entries.push_back(Format("<area shape = \"rect\" coords=\"%d,%d,%d,%d\" alt=\"%s\" href=\"%s\"/>",
-                           rect.left, rect.top, rect.right, rect.bottom, EscapeHtml(alt).c_str(),
-                           EscapeLink(name).c_str()));
+std::string AreaLine(const MapEntry& entry) {
+  const Rect& r = entry.rect;
+  return Format("<area shape = \"rect\" coords=\"%d,%d,%d,%d\" alt=\"%s\" href=\"%s\"/>", r.left,
+                r.top, r.right, r.bottom, EscapeHtml(BaseName(entry.name)).c_str(),
+                EscapeLink(entry.name).c_str());
 }
 
 std::string MapFilePath(const std::string& picturePath) {
-  size_t dot = ExtensionStart(picturePath);
-  return (dot == std::string::npos ? picturePath : picturePath.substr(0, dot)) + ".html";
+  return WithoutExtension(picturePath) + ".html";
 }
 
 std::string MapFileText(const std::string& picturePath, int width, int height,
@@ -108,7 +92,7 @@ std::string MapFileText(const std::string& picturePath, int width, int height,
   line(Format("<img src=\"%s\" width=\"%d\" height=\"%d\" alt=\"%s\" usemap=\"#%s\" />",
               EscapeLink(name).c_str(), width, height, b.c_str(), b.c_str()));
   line(Format("<map name=\"%s\">", b.c_str()));
-  for (const std::string& e : entries) line(e);
+  for (const MapEntry& e : entries) line(AreaLine(e));
   line("</map>");
   line("</body>");
   line("</html>");

@@ -7,11 +7,19 @@
 
 namespace tilora {
 
-// The area lines of one build, one per thumbnail rectangle, in list order.
-using MapEntries = std::vector<std::string>;
+// One thumbnail of a strip as its image map links it: the thumbnail's rectangle and the
+// picture's file name without its folder.
+struct MapEntry {
+  Rect rect;
+  std::string name;
+  friend bool operator==(const MapEntry&, const MapEntry&) = default;
+};
 
-// Appends the area line of one thumbnail. name is the file name without its folder.
-void AddMapEntry(MapEntries& entries, const Rect& rect, const std::string& name);
+// The map entries of one build, one per thumbnail rectangle, in list order.
+using MapEntries = std::vector<MapEntry>;
+
+// The map file's line for one entry: an HTML area linking its rectangle to its file.
+std::string AreaLine(const MapEntry& entry);
 
 // The map file's path for a picture path: its last extension replaced by ".html".
 std::string MapFilePath(const std::string& picturePath);
@@ -22,8 +30,5 @@ std::string MapFileText(const std::string& picturePath, int width, int height,
 
 // Writes the map file beside the picture, replacing any earlier one only when complete.
 void WriteMapFile(const std::string& picturePath, int width, int height, const MapEntries& entries);
-
-// The file name of a list entry: the text after its last "/".
-std::string FileNameOf(const std::string& entry);
 
 }  // namespace tilora

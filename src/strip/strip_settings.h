@@ -56,11 +56,25 @@ struct TextFont {
   bool italic = false;
   bool underline = false;
   bool strikeOut = false;
-  Color color = clBlack;
+  Color color = kBlack;
   friend bool operator==(const TextFont&, const TextFont&) = default;
 };
 
 inline constexpr Color kDefaultFrameColor{160, 160, 164};
+
+// The range of a numeric setting: what its field clamps to when left, its step and its value
+// at start. The window's fields and the command line's options share these.
+struct SettingRange {
+  int min;
+  int max;
+  int step;
+  int initial;
+  constexpr int Clamp(int v) const { return v < min ? min : v > max ? max : v; }
+};
+
+inline constexpr SettingRange kStripWidthRange{200, 2000, 10, 800};
+inline constexpr SettingRange kColumnsRange{1, 12, 1, 3};
+inline constexpr SettingRange kFrameWidthRange{0, 5, 1, 2};
 
 // Everything the builder reads besides the file list, the width and the columns. The
 // defaults are the window's.
@@ -71,7 +85,7 @@ struct StripSettings {
   EdgeStyle edge = EdgeStyle::Plain;
   ImageStyle style = ImageStyle::Rounded;
   ColorSetting frameColor = ColorSetting::Plain(kDefaultFrameColor);
-  int frameWidth = 2;
+  int frameWidth = kFrameWidthRange.initial;
   bool preview = true;
   TextFont captionFont;
   bool number = false;
@@ -82,7 +96,7 @@ struct StripSettings {
 inline TextFont CreditFont() {
   TextFont f;
   f.italic = true;
-  f.color = clWhite;
+  f.color = kWhite;
   return f;
 }
 

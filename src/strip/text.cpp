@@ -8,38 +8,33 @@
 #include <QString>
 
 #include "raster/error.h"
+#include "strip/qt_conversions.h"
 
 namespace tilora {
 
 namespace {
 
-QFont ToQFont(const TextFont& f) {
+QFont DrawingFont(const TextFont& f) {
   if (!QGuiApplication::instance()) throw Error("Text drawing needs the application object");
-  QFont font(QString::fromStdString(f.family));
-  // The font's height is its character (em) height in pixels, without internal leading.
-  font.setPixelSize(f.height > 0 ? f.height : 1);
-  font.setBold(f.bold);
-  font.setItalic(f.italic);
-  font.setUnderline(f.underline);
-  font.setStrikeOut(f.strikeOut);
-  return font;
+  return ToQFont(f);
 }
 
 }  // namespace
 
 int TextAdvance(const std::string& text, const TextFont& font) {
-  return QFontMetrics(ToQFont(font)).horizontalAdvance(QString::fromStdString(text));
+  return QFontMetrics(DrawingFont(font)).horizontalAdvance(QString::fromStdString(text));
 }
 
 int TextLineHeight(const TextFont& font) {
-  QFontMetrics m(ToQFont(font));
+  QFontMetrics m(DrawingFont(font));
   return m.ascent() + m.descent();
 }
 
 void DrawText(Bitmap& bitmap, int x, int y, const std::string& text, const TextFont& font,
-              std::optional<Color> box) {
+              std::optional<Color> box, GlyphEdges edges) {
   if (bitmap.IsEmpty() || text.empty()) return;
-  const QFont qfont = ToQFont(font);
+  QFont qfont = DrawingFont(font);
+  if (edges == GlyphEdges::Hard) qfont.setStyleStrategy(QFont::NoAntialias);
   const QFontMetrics metrics(qfont);
   const QString s = QString::fromStdString(text);
   if (box) {
@@ -47,12 +42,11 @@ void DrawText(Bitmap& bitmap, int x, int y, const std::string& text, const TextF
         Rect{x, y, x + metrics.horizontalAdvance(s), y + metrics.ascent() + metrics.descent()},
         *box);
   }
-  // The strip's rows are BGR with 4-byte padded rows: QImage draws on them in place.
-  QImage image(bitmap.Data(), bitmap.Width(), bitmap.Height(), qsizetype(bitmap.Stride()),
-               QImage::Format_BGR888);
+  QImage image = BitmapView(bitmap);
   QPainter painter(&image);
+  if (edges == GlyphEdges::Hard) painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setFont(qfont);
-  painter.setPen(QColor(font.color.r, font.color.g, font.color.b));
+  painter.setPen(ToQColor(font.color));
   painter.drawText(QPoint(x, y + metrics.ascent()), s);
 }
 

@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <optional>
 
+#include "app/main_window.h"
 #include "app/services.h"
 #include "raster/error.h"
 
@@ -63,24 +65,38 @@ struct FakeClipboard : tilora::Clipboard {
 
 struct FakeDesktop : tilora::Desktop {
   QStringList opened;
-  void OpenFile(const QString& path) override { opened << path; }
+  QStringList unopenable;  // files the desktop has no program for
+  bool OpenFile(const QString& path) override {
+    if (unopenable.contains(path)) return false;
+    opened << path;
+    return true;
+  }
 };
 
 // The window over fake services, with a scratch folder, made afresh for every test.
-template <typename FormT>
+// duringBuild runs after each thumbnail's messages, as a user pressing buttons would;
+// thumbnailsSeen counts them over every build of the test.
 struct WindowFixture {
   FakeDialogs* dialogs = nullptr;
   FakeClipboard* clipboard = nullptr;
   FakeDesktop* desktop = nullptr;
-  FormT* form = nullptr;
+  tilora::MainWindow* form = nullptr;
   QTemporaryDir* dir = nullptr;
+  std::function<void(int thumbnail)> duringBuild;
+  int thumbnailsSeen = 0;
 
   void CreateWindow() {
     dialogs = new FakeDialogs;
     clipboard = new FakeClipboard;
     desktop = new FakeDesktop;
-    form = new FormT(*dialogs, *clipboard, *desktop);
+    form = new tilora::MainWindow(*dialogs, *clipboard, *desktop);
     dir = new QTemporaryDir;
+    duringBuild = nullptr;
+    thumbnailsSeen = 0;
+    QObject::connect(form, &tilora::MainWindow::thumbnailDrawn, form, [this](int) {
+      ++thumbnailsSeen;
+      if (duringBuild) duringBuild(thumbnailsSeen);
+    });
   }
   void DestroyWindow() {
     delete form;

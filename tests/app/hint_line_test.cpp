@@ -11,8 +11,8 @@
 #include <QToolButton>
 
 #include "app/controls.h"
-#include "app/spin_edit.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
+#include "app/spin_field.h"
 #include "fakes.h"
 
 using namespace tilora;
@@ -44,27 +44,27 @@ class TestHintLine : public QObject {
     FakeDialogs dialogs;
     FakeClipboard clipboard;
     FakeDesktop desktop;
-    TForm1 form(dialogs, clipboard, desktop);
+    MainWindow form(dialogs, clipboard, desktop);
     QCOMPARE(form.windowTitle(), QString("Tilora"));
-    HintLine* hints = form.Hints();
+    HintLine* hints = form.hintLine();
 
-    hints->Update(form.Button2);                      // no hint anywhere above CREATE
+    hints->Update(form.ui().createButton);            // no hint anywhere above CREATE
     QCOMPARE(form.windowTitle(), QString("Tilora"));  // still the first hint, empty
-    hints->Update(form.ShapeGrp->Item(3));
+    hints->Update(form.ui().shapeGroup->Item(3));
     QCOMPARE(form.windowTitle(), QString("Thumbnail image styles"));
-    hints->Update(form.Button2);
+    hints->Update(form.ui().createButton);
     QCOMPARE(form.windowTitle(), QString());
-    hints->Update(form.FramBx->UpButton());
+    hints->Update(form.ui().frameWidthField->UpButton());
     QCOMPARE(form.windowTitle(), QString("Frame width - 0 = no frame"));
-    hints->Update(form.SpinEdit2->Edit());
+    hints->Update(form.ui().columnsField->Edit());
     QCOMPARE(form.windowTitle(), QString("Number of thumbnail columns"));
-    hints->Update(form.SpinEdit1->DownButton());
+    hints->Update(form.ui().widthField->DownButton());
     QCOMPARE(form.windowTitle(), QString("Graphic width"));
-    hints->Update(form.bFilename);
+    hints->Update(form.ui().fileNameBox);
     QCOMPARE(form.windowTitle(), QString("Add number and/or filename to image"));
-    hints->Update(form.ListBox1->viewport());
+    hints->Update(form.ui().fileList->viewport());
     QCOMPARE(form.windowTitle(), QString());
-    hints->Update(form.FramColor);
+    hints->Update(form.ui().frameColorPanel);
     QCOMPARE(form.windowTitle(), QString("Select thumbnail frame colour."));
     hints->Update(nullptr);  // outside the program's windows
     QCOMPARE(form.windowTitle(), QString());
@@ -75,15 +75,15 @@ class TestHintLine : public QObject {
     FakeDialogs dialogs;
     FakeClipboard clipboard;
     FakeDesktop desktop;
-    TForm1 form(dialogs, clipboard, desktop);
+    MainWindow form(dialogs, clipboard, desktop);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    form.Preview->setEnabled(false);
-    QTest::mouseMove(form.Preview, QPoint(5, 5));
+    form.ui().previewBox->setEnabled(false);
+    QTest::mouseMove(form.ui().previewBox, QPoint(5, 5));
     QTRY_COMPARE(form.windowTitle(), QString("Preview quicker but poorer quality"));
-    QTest::mouseMove(form.Button8, QPoint(5, 5));
+    QTest::mouseMove(form.ui().saveButton, QPoint(5, 5));
     QTRY_COMPARE(form.windowTitle(), QString());
-    QTest::mouseMove(form.EdgeGrp->Item(2), QPoint(3, 3));
+    QTest::mouseMove(form.ui().edgeGroup->Item(2), QPoint(3, 3));
     QTRY_COMPARE(form.windowTitle(), QString("Edge style for graphic"));
   }
 
@@ -91,7 +91,7 @@ class TestHintLine : public QObject {
     FakeDialogs dialogs;
     FakeClipboard clipboard;
     FakeDesktop desktop;
-    TForm1 form(dialogs, clipboard, desktop);
+    MainWindow form(dialogs, clipboard, desktop);
     for (QWidget* w : form.findChildren<QWidget*>()) {
       QVERIFY2(w->toolTip().isEmpty(), qPrintable(w->objectName()));
     }

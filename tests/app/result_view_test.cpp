@@ -1,5 +1,6 @@
 #include "app/result_view.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -10,14 +11,15 @@
 #include <QTest>
 
 #include "app/controls.h"
-#include "app/spin_edit.h"
-#include "app/unit1.h"
+#include "app/main_window.h"
+#include "app/spin_field.h"
 #include "fakes.h"
 #include "raster/error.h"
+#include "strip/build_strip.h"
 
 using namespace tilora;
 
-class TestResultView : public QObject, WindowFixture<TForm1> {
+class TestResultView : public QObject, WindowFixture {
   Q_OBJECT
 
   QStringList files;
@@ -26,14 +28,14 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   void BuildSeven() {
     files = MakePictures(*dir, 7);
     dialogs->openAnswers.push_back(files);
-    form->Button1Click();
-    form->Button2Click();
-    QVERIFY(form->Image1->Strip());
+    form->selectFiles();
+    form->createOrStop();
+    QVERIFY(form->ui().resultView->Strip());
   }
   void CtrlClick(QPoint p, Qt::MouseButton button = Qt::LeftButton,
                  Qt::KeyboardModifiers more = {}) {
-    QTest::mousePress(form->Image1, button, Qt::ControlModifier | more, p);
-    QTest::mouseRelease(form->Image1, button, Qt::ControlModifier | more, p);
+    QTest::mousePress(form->ui().resultView, button, Qt::ControlModifier | more, p);
+    QTest::mouseRelease(form->ui().resultView, button, Qt::ControlModifier | more, p);
   }
   void ShowActive() {
     form->show();
@@ -62,11 +64,8 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   void hitTest() {
     QFETCH(QPoint, click);
     QFETCH(int, index);
-    ShownStrip strip;
-    strip.cell = 261;
-    strip.cols = 3;
-    strip.files.assign(7, "f");
-    QCOMPARE(CellIndexAt(strip, click.x(), click.y()), index);
+    const StripGrid grid{261, 3, 8, 7};
+    QCOMPARE(grid.CellAt(click.x(), click.y()), index);
   }
 
   void ctrlClickOpensTheFileOfTheCell_data() { hitTest_data(); }
@@ -80,7 +79,7 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
 
   void whichClicksCount() {
     BuildSeven();
-    QTest::mouseClick(form->Image1, Qt::LeftButton, {}, QPoint(300, 10));  // no Ctrl
+    QTest::mouseClick(form->ui().resultView, Qt::LeftButton, {}, QPoint(300, 10));  // no Ctrl
     QVERIFY(desktop->opened.isEmpty());
     CtrlClick(QPoint(300, 10), Qt::RightButton);
     CtrlClick(QPoint(300, 10), Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier);
@@ -90,11 +89,11 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   // The strip keeps the columns and the files it was built with.
   void laterChangesDoNotMoveTheCells() {
     BuildSeven();
-    form->SpinEdit2->SetText("4");
-    delete form->ListBox1->takeItem(0);
+    form->ui().columnsField->SetText("4");
+    delete form->ui().fileList->takeItem(0);
     CtrlClick(QPoint(10, 270));
     QCOMPARE(desktop->opened, QStringList{files[3]});
-    form->Button2Click();  // the next build uses them
+    form->createOrStop();  // the next build uses them
     CtrlClick(QPoint(10, 270));
     QCOMPARE(desktop->opened.last(), files[5]);
   }
@@ -102,31 +101,31 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
   void beforeAnyBuildNothingHappens() {
     ShowActive();
     CtrlClick(QPoint(10, 10));
-    form->ListBox1->setFocus();
-    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
-    form->Button9Click();
-    form->Button8Click();
+    form->ui().fileList->setFocus();
+    QTest::keyClick(form->ui().fileList, Qt::Key_C, Qt::ControlModifier);
+    form->clearImage();
+    form->saveStrip();
     QVERIFY(desktop->opened.isEmpty());
     QVERIFY(clipboard->images.isEmpty());
     QCOMPARE(dialogs->saveCalls, 0);
-    QCOMPARE(form->Image1->size(), QSize(313, 193));
+    QCOMPARE(form->ui().resultView->size(), QSize(313, 193));
   }
 
   void clearImageEmptiesTheViewOnly() {
     BuildSeven();
-    QCOMPARE(form->Image1->size(), QSize(800, 799));
-    const QPoint place = form->Image1->pos();
-    form->Button9->click();
-    QVERIFY(!form->Image1->Strip());
-    QCOMPARE(form->Image1->size(), QSize(800, 799));
-    QCOMPARE(form->Image1->pos(), place);
-    QCOMPARE(form->ListBox1->count(), 7);
-    QCOMPARE(form->CellRect(), (Rect{0, 0, 261, 261}));
+    QCOMPARE(form->ui().resultView->size(), QSize(800, 799));
+    const QPoint place = form->ui().resultView->pos();
+    form->ui().clearImageButton->click();
+    QVERIFY(!form->ui().resultView->Strip());
+    QCOMPARE(form->ui().resultView->size(), QSize(800, 799));
+    QCOMPARE(form->ui().resultView->pos(), place);
+    QCOMPARE(form->ui().fileList->count(), 7);
+    QCOMPARE(form->cellRect(), (Rect{0, 0, 261, 261}));
     ShowActive();
-    form->ListBox1->setFocus();
-    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    form->ui().fileList->setFocus();
+    QTest::keyClick(form->ui().fileList, Qt::Key_C, Qt::ControlModifier);
     CtrlClick(QPoint(300, 10));
-    form->Button8Click();
+    form->saveStrip();
     QVERIFY(clipboard->images.isEmpty());
     QVERIFY(desktop->opened.isEmpty());
     QCOMPARE(dialogs->saveCalls, 0);
@@ -146,8 +145,8 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
     QFETCH(int, copies);
     BuildSeven();
     ShowActive();
-    for (QWidget* w :
-         {static_cast<QWidget*>(form->ListBox1), static_cast<QWidget*>(form->SpinEdit1->Edit())}) {
+    for (QWidget* w : {static_cast<QWidget*>(form->ui().fileList),
+                       static_cast<QWidget*>(form->ui().widthField->Edit())}) {
       w->setFocus();
       QTest::keyClick(w, Qt::Key_C, Qt::KeyboardModifiers(modifiers));
     }
@@ -159,42 +158,97 @@ class TestResultView : public QObject, WindowFixture<TForm1> {
     }
   }
 
-  // The key goes on to the focused control: a field with selected text still copies it.
-  void theKeyIsPassedOn() {
+  // A text field with selected text copies that text, as any text field does; the strip is
+  // left alone then.
+  void aFieldWithSelectedTextCopiesItsText() {
     BuildSeven();
     ShowActive();
-    QLineEdit* edit = form->SpinEdit1->Edit();
+    QLineEdit* edit = form->ui().widthField->Edit();
     edit->setFocus();
     edit->selectAll();
     QGuiApplication::clipboard()->clear();
     QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(clipboard->images.size(), 1);
+    QCOMPARE(clipboard->images.size(), 0);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("800"));
+  }
+
+  // With the real clipboard: Ctrl+C from every control that takes the focus leaves the strip
+  // on the clipboard, and nothing of the control's own (the list's copy would leave a path).
+  void ctrlCPutsTheStripOnTheSystemClipboard() {
+    QtClipboard system;
+    MainWindow window(*dialogs, system, *desktop);
+    files = MakePictures(*dir, 4);
+    window.addFiles(files);
+    window.ui().fileList->item(1)->setSelected(true);
+    window.ui().fileList->setCurrentRow(1);
+    window.createOrStop();
+    window.toggleFilePanel();  // the file panel's controls take the focus too
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QList<QWidget*> controls;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && !w->focusProxy()) controls << w;
+    }
+    QVERIFY(controls.size() >= 30);
+    for (QWidget* w : controls) {
+      w->setFocus(Qt::OtherFocusReason);
+      QCOMPARE(QApplication::focusWidget(), w);
+      QGuiApplication::clipboard()->setText("before");
+      QTest::keyClick(w, Qt::Key_C, Qt::ControlModifier);
+      const QImage copied = QGuiApplication::clipboard()->image();
+      QVERIFY2(copied.size() == QSize(800, 534),
+               qPrintable(w->objectName() + " " + QGuiApplication::clipboard()->text()));
+    }
+    QVERIFY(dialogs->errors.isEmpty());
+  }
+
+  // A large strip (96 photos at width 2000) is copied whole, or the window says that the
+  // clipboard refused it; the clipboard never silently keeps what it had.
+  void aLargeStripIsCopiedOrRefusedAloud() {
+    QtClipboard system;
+    MainWindow window(*dialogs, system, *desktop);
+    auto strip = std::make_shared<ShownStrip>();
+    strip->bitmap = Bitmap(2000, 21284, Color(10, 20, 30));
+    strip->bitmap.SetPixel(1999, 21283, Color(200, 100, 0));
+    window.ui().resultView->SetStrip(strip);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.ui().createButton->setFocus();
+    QGuiApplication::clipboard()->setText("before");
+    QTest::keyClick(window.ui().createButton, Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = QGuiApplication::clipboard()->image();
+    if (dialogs->errors.isEmpty()) {
+      QCOMPARE(copied.size(), QSize(2000, 21284));
+      QCOMPARE(copied.pixelColor(1999, 21283), QColor(200, 100, 0));
+    } else {
+      QCOMPARE(dialogs->errors,
+               QStringList{"Cannot put the strip of 2000 x 21284 pixels on the clipboard."});
+    }
   }
 
   // A transparent strip shows the window through its fuchsia; the copy keeps the fuchsia.
   void transparentStrip() {
     files = MakePictures(*dir, 2);
     dialogs->openAnswers.push_back(files);
-    form->Button1Click();
-    form->BackGrp->SetItemIndex(2);
-    form->Button2Click();
-    QVERIFY(form->Image1->Transparent());
-    const QColor window = form->Image1->palette().color(QPalette::Window);
-    const QImage shown = form->Image1->grab().toImage();
+    form->selectFiles();
+    form->ui().backgroundGroup->SetItemIndex(2);
+    form->createOrStop();
+    QVERIFY(form->ui().resultView->Transparent());
+    const QColor window = form->ui().resultView->palette().color(QPalette::Window);
+    const QImage shown = form->ui().resultView->grab().toImage();
     QCOMPARE(shown.pixelColor(3, 3), window);
     QCOMPARE(shown.pixelColor(0, shown.height() - 1), window);
     QVERIFY(shown.pixelColor(30, 130) != window);  // a thumbnail
     ShowActive();
-    form->ListBox1->setFocus();
-    QTest::keyClick(form->ListBox1, Qt::Key_C, Qt::ControlModifier);
+    form->ui().fileList->setFocus();
+    QTest::keyClick(form->ui().fileList, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(clipboard->images.size(), 1);
     QCOMPARE(clipboard->images.first().pixelColor(3, 3), QColor(255, 0, 255));
 
-    form->BackGrp->SetItemIndex(0);  // an opaque strip is shown as it is
-    form->Button2Click();
-    QVERIFY(!form->Image1->Transparent());
-    QVERIFY(form->Image1->grab().toImage().pixelColor(3, 3) != window);
+    form->ui().backgroundGroup->SetItemIndex(0);  // an opaque strip is shown as it is
+    form->createOrStop();
+    QVERIFY(!form->ui().resultView->Transparent());
+    QVERIFY(form->ui().resultView->grab().toImage().pixelColor(3, 3) != window);
   }
 
   // The real clipboard service offers PNG and BMP bytes of the image.

@@ -27,6 +27,21 @@ TEST(CliOptions, DefaultsAreTheWindowsDefaults) {
   EXPECT_FALSE(o.settings.number || o.settings.filename || o.map || o.seed);
 }
 
+// The help states the ranges the options are clamped to, which are the window's own.
+TEST(CliOptions, HelpStatesTheSharedRanges) {
+  const std::string help = kCliHelp;
+  auto range = [](const SettingRange& r) {
+    return std::to_string(r.min) + " to " + std::to_string(r.max);
+  };
+  auto initial = [](const SettingRange& r) { return " (" + std::to_string(r.initial) + ")\n"; };
+  for (const std::string& line :
+       {"strip width in pixels, " + range(kStripWidthRange) + initial(kStripWidthRange),
+        "thumbnail columns, " + range(kColumnsRange) + initial(kColumnsRange),
+        "frame width, " + range(kFrameWidthRange) + "; 0 = no frame" + initial(kFrameWidthRange)}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+}
+
 TEST(CliOptions, EveryOptionReachesItsSetting) {
   const CliOptions o = Parse({"--output=x.gif",
                               "-w",

@@ -75,10 +75,9 @@ TEST_F(RunCliTest, WritesTheStripAndItsMap) {
   EXPECT_EQ(img.pixelColor(100, 100), QColor(200, 0, 0));
   EXPECT_EQ(img.pixelColor(5, 5), QColor(0x10, 0x20, 0x30));
   EXPECT_EQ(img.pixelColor(0, 0), QColor(160, 160, 164));  // plain edge in the frame colour
-  MapEntries e;
-  AddMapEntry(e, {10, 43, 267, 234}, "a.png");
-  AddMapEntry(e, {304, 10, 495, 267}, "b.png");
-  AddMapEntry(e, {532, 10, 789, 267}, "c.png");
+  const MapEntries e = {{{10, 43, 267, 234}, "a.png"},
+                        {{304, 10, 495, 267}, "b.png"},
+                        {{532, 10, 789, 267}, "c.png"}};
   EXPECT_EQ(ReadFile(folder_.Path("s.html")), MapFileText(out, 800, 269, e));
 
   for (const char* name : {"s.bmp", "s.jpg", "s.JPEG"}) {

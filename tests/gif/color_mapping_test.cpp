@@ -11,7 +11,7 @@ namespace {
 // colours set where a case needs them.
 Palette WhitePalette(std::initializer_list<std::pair<int, Color>> entries) {
   Palette p;
-  p.fill(clWhite);
+  p.fill(kWhite);
   for (auto [i, c] : entries) p[size_t(i)] = c;
   return p;
 }
@@ -27,8 +27,8 @@ TEST(Palette, PutsTheStaticColoursAroundTheQuantizersColours) {
   for (int i = 12; i < 246; ++i) EXPECT_EQ(p[size_t(i)], kUnusedEntryColor) << i;
   EXPECT_EQ(p[246], Color(255, 251, 240));
   EXPECT_EQ(p[247], Color(160, 160, 164));
-  EXPECT_EQ(p[253], clFuchsia);
-  EXPECT_EQ(p[255], clWhite);
+  EXPECT_EQ(p[253], kSeeThrough);
+  EXPECT_EQ(p[255], kWhite);
 
   std::vector<Color> many(300, Color(9, 9, 9));
   const Palette full = BuildPalette(many);

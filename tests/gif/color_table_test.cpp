@@ -22,8 +22,8 @@ TEST(ColorTable, BitsAreTheSmallestPowerOfTwoThatHoldsTheEntries) {
 TEST(ColorTable, WithoutTransparencyIsThePaletteAsItStands) {
   const Palette palette = NumberedPalette();
   std::vector<uint8_t> indices = {9, 9, 200};
-  const Bitmap strip(3, 1, clFuchsia);
-  const ColorTable table = BuildColorTable(palette, indices, strip, false, clFuchsia);
+  const Bitmap strip(3, 1, kSeeThrough);
+  const ColorTable table = BuildColorTable(palette, indices, strip, false, kSeeThrough);
   EXPECT_EQ(table.entries, std::vector<Color>(palette.begin(), palette.end()));
   EXPECT_EQ(indices, (std::vector<uint8_t>{9, 9, 200}));
   EXPECT_EQ(table.transparentIndex, -1);
@@ -34,14 +34,14 @@ TEST(ColorTable, TransparencyOrdersByUseAndAppendsTheTransparentEntry) {
   const Palette palette = NumberedPalette();
   // Uses: entry 5 once, 20 three times, 7 three times, 250 twice (the fuchsia pixels).
   std::vector<uint8_t> indices = {5, 20, 7, 250, 20, 7, 250, 7, 20};
-  Bitmap strip(3, 3, clWhite);
-  strip.SetPixel(0, 1, clFuchsia);           // pixel 3
-  strip.SetPixel(0, 2, clFuchsia);           // pixel 6
+  Bitmap strip(3, 3, kWhite);
+  strip.SetPixel(0, 1, kSeeThrough);         // pixel 3
+  strip.SetPixel(0, 2, kSeeThrough);         // pixel 6
   strip.SetPixel(2, 2, Color(255, 0, 254));  // near fuchsia: not transparent
-  const ColorTable table = BuildColorTable(palette, indices, strip, true, clFuchsia);
+  const ColorTable table = BuildColorTable(palette, indices, strip, true, kSeeThrough);
 
   // Equal uses keep palette order (7 before 20); entry 250 stays though nothing uses it now.
-  const std::vector<Color> expected = {palette[7], palette[20], palette[250], palette[5], clBlack};
+  const std::vector<Color> expected = {palette[7], palette[20], palette[250], palette[5], kBlack};
   EXPECT_EQ(table.entries, expected);
   EXPECT_EQ(table.transparentIndex, 4);
   EXPECT_FALSE(table.sorted);
@@ -53,8 +53,8 @@ TEST(ColorTable, AllEntriesUsedGivesASortedTableWithoutTransparency) {
   std::vector<uint8_t> indices(256);
   std::iota(indices.begin(), indices.end(), 0);
   indices.push_back(200);  // entry 200 used twice comes first
-  const Bitmap strip(257, 1, clFuchsia);
-  const ColorTable table = BuildColorTable(palette, indices, strip, true, clFuchsia);
+  const Bitmap strip(257, 1, kSeeThrough);
+  const ColorTable table = BuildColorTable(palette, indices, strip, true, kSeeThrough);
   ASSERT_EQ(table.entries.size(), 256u);
   EXPECT_TRUE(table.sorted);
   EXPECT_EQ(table.transparentIndex, -1);

@@ -43,7 +43,7 @@ Color Distinct(int i) {
 // A strip of a background and a few small "thumbnails" of plain colours.
 Bitmap FewColourStrip(Color background) {
   Bitmap strip(120, 80, background);
-  const Color colors[] = {{255, 0, 0}, {10, 120, 200}, clWhite, clBlack, {250, 250, 90}};
+  const Color colors[] = {{255, 0, 0}, {10, 120, 200}, kWhite, kBlack, {250, 250, 90}};
   for (int i = 0; i < 5; ++i) strip.Fill(Rect{4 + 23 * i, 10, 22 + 23 * i, 50}, colors[i]);
   return strip;
 }
@@ -104,7 +104,7 @@ TEST(WriteGifFile, ColourBackgroundGives87aWithTheWholePaletteAndNoExtension) {
 }
 
 TEST(WriteGifFile, TransparentBackgroundGives89aWithTheAppendedBlackEntry) {
-  const Bitmap strip = FewColourStrip(clFuchsia);
+  const Bitmap strip = FewColourStrip(kSeeThrough);
   const std::vector<uint8_t> bytes = Write(strip, true);
   EXPECT_EQ(Version(bytes), "GIF89a");
   // Six colours used, fuchsia most of all; the black transparent entry is the seventh, so
@@ -119,13 +119,13 @@ TEST(WriteGifFile, TransparentBackgroundGives89aWithTheAppendedBlackEntry) {
   EXPECT_EQ(gif.extensionCount, 1);
   EXPECT_EQ(gif.transparentIndex, 6);
   ASSERT_EQ(gif.colorMap.size(), 8u);
-  EXPECT_EQ(gif.colorMap[0], clFuchsia);  // emptied, but kept
-  EXPECT_EQ(gif.colorMap[6], clBlack);
-  EXPECT_EQ(gif.colorMap[7], clBlack);  // padding
+  EXPECT_EQ(gif.colorMap[0], kSeeThrough);  // emptied, but kept
+  EXPECT_EQ(gif.colorMap[6], kBlack);
+  EXPECT_EQ(gif.colorMap[7], kBlack);  // padding
   for (int y = 0; y < strip.Height(); ++y) {
     for (int x = 0; x < strip.Width(); ++x) {
       const size_t i = size_t(y) * size_t(strip.Width()) + size_t(x);
-      EXPECT_EQ(gif.indices[i] == 6, strip.Pixel(x, y) == clFuchsia) << x << ", " << y;
+      EXPECT_EQ(gif.indices[i] == 6, strip.Pixel(x, y) == kSeeThrough) << x << ", " << y;
     }
   }
   ExpectExactColours(strip, gif, 6);
@@ -140,7 +140,7 @@ TEST(WriteGifFile, BitsFollowTheNumberOfTableEntries) {
        {Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{64, 7}, Case{127, 7}, Case{128, 8}}) {
     Bitmap strip(c.colours, 3);
     for (int x = 0; x < c.colours; ++x) strip.Fill(Rect{x, 0, x + 1, 3}, Distinct(x));
-    const std::vector<uint8_t> bytes = Write(strip, true, clFuchsia);
+    const std::vector<uint8_t> bytes = Write(strip, true, kSeeThrough);
     const uint8_t field = uint8_t(c.bits - 1);
     EXPECT_EQ(bytes[10], field << 4 | field) << c.colours;
     EXPECT_EQ(bytes[30], 0x80 | field) << c.colours;
@@ -150,7 +150,7 @@ TEST(WriteGifFile, BitsFollowTheNumberOfTableEntries) {
     ASSERT_EQ(gif.colorMap.size(), size_t(1) << c.bits) << c.colours;
     EXPECT_EQ(gif.transparentIndex, c.colours);
     for (size_t i = size_t(c.colours); i < gif.colorMap.size(); ++i) {
-      EXPECT_EQ(gif.colorMap[i], clBlack) << c.colours;
+      EXPECT_EQ(gif.colorMap[i], kBlack) << c.colours;
     }
     ExpectExactColours(strip, gif);
   }
@@ -218,14 +218,14 @@ TEST(WriteGifFile, RefusesSidesBeyond65535BeforeWritingAnything) {
   for (const Bitmap& strip : {Bitmap(65536, 1), Bitmap(1, 65536)}) {
     VectorSink sink;
     try {
-      WriteGifFile(sink, strip, false, clFuchsia);
+      WriteGifFile(sink, strip, false, kSeeThrough);
       ADD_FAILURE() << "no error";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find("65535"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(sink.bytes.empty());
   }
-  const DecodedGif widest = DecodeGif(Write(Bitmap(65535, 1, clFuchsia), true));
+  const DecodedGif widest = DecodeGif(Write(Bitmap(65535, 1, kSeeThrough), true));
   EXPECT_EQ(widest.width, 65535);
 }
 

@@ -31,7 +31,7 @@ class SaveAsGif : public ::testing::Test {
 };
 
 TEST_F(SaveAsGif, GifExtensionsInAnyCaseWriteATransparentGif) {
-  Bitmap strip(30, 20, clFuchsia);
+  Bitmap strip(30, 20, kSeeThrough);
   strip.Fill(Rect{5, 5, 25, 15}, Color(20, 140, 60));
   for (const char* name : {"x.gif", "x.GIF", "x.gifx"}) {
     const fs::path path = dir_ / name;

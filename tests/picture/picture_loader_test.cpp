@@ -102,33 +102,45 @@ TEST(FindPictureFormatTest, NewestRegistrationWinsAndCaseIsIgnored) {
   }
 }
 
-TEST(PictureFilterTextTest, MatchesTheRegistrations) {
-  std::string text = PictureFilterText();
-  // The classic 2,218 characters, and 209 for the five later registrations.
-  EXPECT_EQ(text.size(), 2427u);
+// The filters joined as the classic dialog text: "description|patterns|...".
+static std::string JoinedFilterText(const std::vector<FileFilter>& filters) {
+  std::string text;
+  for (const FileFilter& f : filters) {
+    if (!text.empty()) text += '|';
+    text += f.description + '|';
+    for (size_t i = 0; i < f.patterns.size(); ++i) text += (i ? ";" : "") + f.patterns[i];
+  }
+  return text;
+}
+
+TEST(PictureFiltersTest, MatchesTheRegistrations) {
+  const std::vector<FileFilter> filters = PictureFilters();
+  ASSERT_EQ(filters.size(), 54u);
   const std::string all =
       "*.jxl;*.webp;*.avif;*.heif;*.heic;*.png;*.gif;*.png;*.psp;*.cut;*.gif;*.pcd;*.pic;*.cel;*."
       "pbm;*.pgm;*.ppm;*.pdd;*.psd;*.bw;"
       "*.rgb;*.rgba;*.sgi;*.rla;*.rpf;*.scr;*.pcc;*.pcx;*.eps;*.fax;*.tif;*.tiff;*.icb;*.tga;"
       "*.vda;*.vst;*.win;*.dib;*.rle;*.jpeg;*.jpe;*.jpg;*.jfif;*.emf;*.wmf;*.ico;*.bmp;*.jpg;"
       "*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
-  const std::string head = "All (" + all + ")|" + all +
-                           "|JPEG XL images (*.jxl)|*.jxl|WebP images (*.webp)|*.webp|"
-                           "AVIF images (*.avif)|*.avif|HEIF images (*.heif)|*.heif|"
-                           "HEIF images (*.heic)|*.heic"
-                           "|Portable Network Graphics (*.png)|*.png|GIF Image (*.gif)|*.gif|"
-                           "Portable network graphic images (*.png)|*.png|";
-  EXPECT_EQ(text.substr(0, head.size()), head);
-  const std::string tail =
-      "|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|Icons (*.ico)|*.ico|"
-      "Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
-  ASSERT_GE(text.size(), tail.size());
-  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_EQ(filters[0].description, "All (" + all + ")");
+  EXPECT_EQ(filters[0].patterns.size(), 53u);
+  EXPECT_EQ(filters[1], (FileFilter{"JPEG XL images (*.jxl)", {"*.jxl"}}));
+  EXPECT_EQ(filters[2], (FileFilter{"WebP images (*.webp)", {"*.webp"}}));
+  EXPECT_EQ(filters[3], (FileFilter{"AVIF images (*.avif)", {"*.avif"}}));
+  EXPECT_EQ(filters[4], (FileFilter{"HEIF images (*.heif)", {"*.heif"}}));
+  EXPECT_EQ(filters[5], (FileFilter{"HEIF images (*.heic)", {"*.heic"}}));
+  EXPECT_EQ(filters[6], (FileFilter{"Portable Network Graphics (*.png)", {"*.png"}}));
+  EXPECT_EQ(filters[7], (FileFilter{"GIF Image (*.gif)", {"*.gif"}}));
+  EXPECT_EQ(filters[53], (FileFilter{"Metafiles (*.wmf)", {"*.wmf"}}));
+  for (size_t i = 1; i < filters.size(); ++i) EXPECT_EQ(filters[i].patterns.size(), 1u);
+
+  // Joined as one text: the classic 2,218 characters, and 209 for the five later
+  // registrations.
+  const std::string text = JoinedFilterText(filters);
+  EXPECT_EQ(text.size(), 2427u);
   EXPECT_NE(text.find("|Device independant Windows bitmaps (*.dib)|*.dib|Run length encoded "
                       "Windows bitmaps (*.rle)|*.rle|"),
             std::string::npos);
-  // 54 entries of two fields each.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '|'), 2 * 54 - 1);
 }
 
 class LoadPictureTest : public ::testing::Test {

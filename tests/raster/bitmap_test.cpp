@@ -10,7 +10,7 @@ namespace {
 TEST(Bitmap, StartsWhiteWithRowsPaddedToFourBytes) {
   Bitmap b(5, 3);
   EXPECT_EQ(b.Stride(), 16u);
-  EXPECT_EQ(b.Pixel(4, 2), clWhite);
+  EXPECT_EQ(b.Pixel(4, 2), kWhite);
   b.SetPixel(1, 1, Color(1, 2, 3));
   const uint8_t* p = b.Row(1) + 3;
   EXPECT_EQ(p[0], 3);  // blue first
@@ -19,11 +19,11 @@ TEST(Bitmap, StartsWhiteWithRowsPaddedToFourBytes) {
 
 TEST(Bitmap, FillClipsToTheBitmap) {
   Bitmap b(4, 4);
-  b.Fill(Rect{-2, 2, 10, 3}, clFuchsia);
-  for (int x = 0; x < 4; ++x) EXPECT_EQ(b.Pixel(x, 2), clFuchsia);
-  EXPECT_EQ(b.Pixel(0, 1), clWhite);
-  b.Fill(Rect{3, 3, 1, 1}, clBlack);  // inverted: nothing
-  EXPECT_EQ(b.Pixel(2, 2), clFuchsia);
+  b.Fill(Rect{-2, 2, 10, 3}, kSeeThrough);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(b.Pixel(x, 2), kSeeThrough);
+  EXPECT_EQ(b.Pixel(0, 1), kWhite);
+  b.Fill(Rect{3, 3, 1, 1}, kBlack);  // inverted: nothing
+  EXPECT_EQ(b.Pixel(2, 2), kSeeThrough);
 }
 
 TEST(Bitmap, RefusesSizesBeyondTheLimit) {
@@ -35,12 +35,12 @@ TEST(Bitmap, RefusesSizesBeyondTheLimit) {
 TEST(StretchNearest, SamplesThePixelUnderEachCentre) {
   Bitmap src(4, 1);
   for (int x = 0; x < 4; ++x) src.SetPixel(x, 0, Color(uint8_t(x), 0, 0));
-  Bitmap dst(10, 1, clBlack);
+  Bitmap dst(10, 1, kBlack);
   StretchNearest(dst, Rect{1, 0, 9, 1}, src);  // 4 -> 8: each source pixel twice
   std::vector<int> got;
   for (int x = 0; x < 10; ++x) got.push_back(dst.Pixel(x, 0).r);
   EXPECT_EQ(got, (std::vector<int>{0, 0, 0, 1, 1, 2, 2, 3, 3, 0}));
-  Bitmap small(2, 1, clBlack);
+  Bitmap small(2, 1, kBlack);
   StretchNearest(small, Rect{0, 0, 2, 1}, src);  // 4 -> 2: pixels 1 and 3
   EXPECT_EQ(small.Pixel(0, 0).r, 1);
   EXPECT_EQ(small.Pixel(1, 0).r, 3);
@@ -54,10 +54,10 @@ TEST(StretchNearest, HonoursAlphaAndClip) {
   EXPECT_EQ(dst.Pixel(0, 0), Color(0, 0, 0));
   EXPECT_EQ(dst.Pixel(1, 0), Color(100, 50, 0));
   Mask clip{Rect{0, 0, 2, 1}, {1, 0}};
-  Bitmap dst2(2, 1, clBlack);
+  Bitmap dst2(2, 1, kBlack);
   StretchNearest(dst2, dst2.Bounds(), src, {}, &clip);
   EXPECT_EQ(dst2.Pixel(0, 0), Color(200, 100, 0));
-  EXPECT_EQ(dst2.Pixel(1, 0), clBlack);
+  EXPECT_EQ(dst2.Pixel(1, 0), kBlack);
 }
 
 TEST(BlendChannel, EndsAreExact) {

@@ -79,7 +79,7 @@ TEST(QualityThumbnail, RefusedSizesShowTheTopLeftCornerUnscaled) {
     ASSERT_EQ(picture.pixels.Height(), c.rect.Height());
     for (int y = 0; y < c.rect.Height(); ++y) {
       for (int x = 0; x < c.rect.Width(); ++x) {
-        const Color want = x < c.pw && y < c.ph ? original.Pixel(x, y) : clWhite;
+        const Color want = x < c.pw && y < c.ph ? original.Pixel(x, y) : kWhite;
         ASSERT_EQ(picture.pixels.Pixel(x, y), want) << x << "," << y;
       }
     }
@@ -142,7 +142,7 @@ class FixedVector : public VectorImage {
   int NaturalWidth() const override { return 16; }
   int NaturalHeight() const override { return 8; }
   void Render(int w, int h, Bitmap& pixels, std::vector<uint8_t>& alpha) const override {
-    pixels = Bitmap(w, h, clBlack);
+    pixels = Bitmap(w, h, kBlack);
     alpha.assign(size_t(w) * size_t(h), 255);
     for (int x = 0; x < w / 2; ++x) alpha[size_t(x)] = 0;  // nothing drawn there
   }
@@ -155,7 +155,7 @@ TEST(QualityThumbnail, MetafilesConvertFromTheirNaturalSizeRendering) {
   QualityThumbnail(picture, Rect{0, 0, 8, 4});
   EXPECT_FALSE(picture.vector);
   ASSERT_EQ(picture.pixels.Width(), 8);
-  EXPECT_EQ(picture.pixels.Pixel(3, 2), clBlack);
+  EXPECT_EQ(picture.pixels.Pixel(3, 2), kBlack);
   EXPECT_EQ(picture.alpha.size(), 32u);
 }
 

@@ -105,12 +105,12 @@ TEST(ResampleBitmap, MitchellAndBSplineBlurAtTheSameSize) {
 TEST(ResampleBitmap, OnePixelSourcesAndDestinations) {
   Bitmap one(1, 1, Color(10, 120, 250));
   for (ResampleEngine engine : Engines()) {
-    Bitmap same(1, 1, clBlack);
+    Bitmap same(1, 1, kBlack);
     ResampleBitmap(one, same, kLanczos3, engine);  // scale 1 both ways
     EXPECT_EQ(same.Pixel(0, 0), Color(10, 120, 250));
 
     // Every tap of a one-pixel source reads that pixel; Triangle's weights add up to 1.
-    Bitmap spread(3, 4, clBlack);
+    Bitmap spread(3, 4, kBlack);
     ResampleBitmap(one, spread, kTriangle, engine);
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < 3; ++x) EXPECT_EQ(spread.Pixel(x, y), Color(10, 120, 250));

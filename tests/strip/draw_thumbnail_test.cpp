@@ -117,9 +117,9 @@ TEST(DrawThumbnail, NoFrameAtWidthZero) {
 }
 
 TEST(DrawThumbnail, EllipseOnTransparentLeavesTheCornersFuchsia) {
-  Drawn d = Draw(ImageStyle::Ellipse, 2, kRect, 261, StripSettings(), clFuchsia);
+  Drawn d = Draw(ImageStyle::Ellipse, 2, kRect, 261, StripSettings(), kSeeThrough);
   for (auto [x, y] : {std::pair{10, 43}, {266, 43}, {10, 233}, {266, 233}, {20, 50}})
-    EXPECT_EQ(d.strip.Pixel(x, y), clFuchsia);
+    EXPECT_EQ(d.strip.Pixel(x, y), kSeeThrough);
   EXPECT_EQ(d.strip.Pixel(138, 43), kFrame);  // the top of the ellipse is its band
   EXPECT_EQ(d.strip.Pixel(138, 46), kPic);
   EXPECT_EQ(d.strip.Pixel(10, 138), kFrame);

@@ -10,7 +10,7 @@
 namespace tilora {
 namespace {
 
-TEST(AddMapEntry, FormatsTheAreaLine) {
+TEST(AreaLine, FormatsOneEntry) {
   struct Case {
     Rect rect;
     const char* name;
@@ -42,12 +42,7 @@ TEST(AddMapEntry, FormatsTheAreaLine) {
        "50% #1?.jpg",
        R"(<area shape = "rect" coords="0,0,1,1" alt="50% #1?" href="50%25 %231%3F.jpg"/>)"},
   };
-  for (const Case& c : cases) {
-    MapEntries e;
-    AddMapEntry(e, c.rect, c.name);
-    ASSERT_EQ(e.size(), 1u);
-    EXPECT_EQ(e[0], c.line);
-  }
+  for (const Case& c : cases) EXPECT_EQ(AreaLine(MapEntry{c.rect, c.name}), c.line);
 }
 
 TEST(MapFile, PathRule) {
@@ -62,8 +57,7 @@ TEST(MapFile, PathRule) {
 }
 
 TEST(MapFile, TextIsExactWithCrLfAfterEveryLine) {
-  MapEntries e;
-  AddMapEntry(e, {10, 43, 267, 234}, "beach.jpg");
+  const MapEntries e = {{{10, 43, 267, 234}, "beach.jpg"}};
   EXPECT_EQ(MapFileText("web/summer.2009.jpg", 800, 269, e),
             "<html>\r\n<body>\r\n"
             "<img src=\"summer.2009.jpg\" width=\"800\" height=\"269\" alt=\"summer\" "
@@ -84,8 +78,7 @@ TEST(MapFile, WriteReplacesAndFailsWithoutLoss) {
   const fs::path dir = fs::temp_directory_path() / ("tilora-map-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string pic = (dir / "s.jpg").string();
-  MapEntries e;
-  AddMapEntry(e, {1, 2, 3, 4}, "a.jpg");
+  const MapEntries e = {{{1, 2, 3, 4}, "a.jpg"}};
   WriteMapFile(pic, 10, 20, e);
   WriteMapFile(pic, 10, 20, e);  // replaced without a question
   std::ifstream f(dir / "s.html", std::ios::binary);

@@ -14,16 +14,6 @@ namespace {
 
 using testing::TestHost;
 
-Rect CoordsOf(const std::string& areaLine) {
-  Rect r{};
-  const size_t at = areaLine.find("coords=\"");
-  if (at == std::string::npos || std::sscanf(areaLine.c_str() + at, "coords=\"%d,%d,%d,%d\"",
-                                             &r.left, &r.top, &r.right, &r.bottom) != 4) {
-    ADD_FAILURE() << "no coordinates in " << areaLine;
-  }
-  return r;
-}
-
 TEST(TodaysFormatsStripTest, OneSampleOfEachShowsItsReferenceWithBothDraws) {
   const std::string corpus = TILORA_CORPUS;
   // Opaque where the points below fall; three of them are turned for display.
@@ -50,7 +40,7 @@ TEST(TodaysFormatsStripTest, OneSampleOfEachShowsItsReferenceWithBothDraws) {
       SCOPED_TRACE(samples[i]);
       const QImage ref(QString::fromStdString(corpus + "/ref/" + samples[i] + ".png"));
       ASSERT_FALSE(ref.isNull());
-      const Rect thumb = CoordsOf(r.mapEntries[i]);
+      const Rect thumb = r.mapEntries[i].rect;
       // The thumbnail keeps the picture's proportions, so a turned picture stands upright.
       EXPECT_NEAR(double(thumb.Width()) / thumb.Height(), double(ref.width()) / ref.height(), 0.03);
       for (const auto& p : points) {

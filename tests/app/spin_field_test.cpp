@@ -1,13 +1,15 @@
-#include "app/spin_edit.h"
+#include "app/spin_field.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
-using tilora::TSpinEdit;
+using tilora::SpinField;
 
-class TestSpinEdit : public QObject {
+class TestSpinField : public QObject {
   Q_OBJECT
 
  private slots:
@@ -28,7 +30,7 @@ class TestSpinEdit : public QObject {
   void readsUnclamped() {
     QFETCH(QString, text);
     QFETCH(int, value);
-    TSpinEdit spin(200, 2000, 10, 800);
+    SpinField spin(200, 2000, 10, 800);
     spin.SetText(text);
     QCOMPARE(spin.Value(), value);
   }
@@ -52,7 +54,7 @@ class TestSpinEdit : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, after);
     QWidget window;
-    auto* spin = new TSpinEdit(200, 2000, 10, 800, &window);
+    auto* spin = new SpinField(200, 2000, 10, 800, &window);
     auto* other = new QLineEdit(&window);
     other->move(0, 40);
     window.show();
@@ -61,6 +63,48 @@ class TestSpinEdit : public QObject {
     spin->SetText(typed);
     other->setFocus();
     QCOMPARE(spin->Text(), after);
+  }
+
+  // Only the focus moving on inside the window leaves the field: another window taking the
+  // activation, or a menu opening, keeps the number as typed until the field is really left.
+  void keepsTheTypedNumberWhileTheWindowIsInactive_data() {
+    QTest::addColumn<bool>("menu");
+    QTest::newRow("another window activated") << false;
+    QTest::newRow("a menu opens") << true;
+  }
+  void keepsTheTypedNumberWhileTheWindowIsInactive() {
+    QFETCH(bool, menu);
+    QWidget window;
+    auto* spin = new SpinField(200, 2000, 10, 800, &window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    spin->Edit()->setFocus();
+    spin->SetText("2500");
+    QWidget elsewhere;
+    QMenu popup;
+    popup.addAction("Item");
+    if (menu) {
+      popup.popup(QPoint(0, 0));
+      QVERIFY(QTest::qWaitForWindowExposed(&popup));
+      QCOMPARE(QApplication::activePopupWidget(), &popup);
+    } else {
+      elsewhere.show();
+      elsewhere.activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    }
+    QCOMPARE(spin->Text(), QString("2500"));
+    QCOMPARE(window.focusWidget(), spin->Edit());
+    QCOMPARE(spin->Value(), 2500);
+
+    popup.close();
+    elsewhere.close();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(spin->Edit()->hasFocus());
+    other->setFocus(Qt::TabFocusReason);
+    QCOMPARE(spin->Text(), QString("2000"));
   }
 
   // The buttons and the arrow keys step from the value read and clamp the result.
@@ -88,7 +132,7 @@ class TestSpinEdit : public QObject {
     QFETCH(int, direction);
     QFETCH(QString, after);
     for (int way = 0; way < 2; ++way) {
-      TSpinEdit spin(minValue, maxValue, increment, minValue);
+      SpinField spin(minValue, maxValue, increment, minValue);
       spin.SetText(text);
       if (way == 0) {
         QTest::mouseClick(direction > 0 ? spin.UpButton() : spin.DownButton(), Qt::LeftButton);
@@ -100,7 +144,7 @@ class TestSpinEdit : public QObject {
   }
 
   void buttonsRepeatAfter400Then100Ms() {
-    TSpinEdit spin(0, 5, 1, 2);
+    SpinField spin(0, 5, 1, 2);
     for (QToolButton* b : {spin.UpButton(), spin.DownButton()}) {
       QVERIFY(b->autoRepeat());
       QCOMPARE(b->autoRepeatDelay(), 400);
@@ -131,20 +175,20 @@ class TestSpinEdit : public QObject {
     QFETCH(QString, text);
     QFETCH(int, modifiers);
     QFETCH(bool, accepted);
-    TSpinEdit spin(200, 2000, 10, 800);
-    QSignalSpy refused(&spin, &TSpinEdit::KeyRefused);
+    SpinField spin(200, 2000, 10, 800);
+    QSignalSpy refused(&spin, &SpinField::KeyRefused);
     QKeyEvent event(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
     QApplication::sendEvent(spin.Edit(), &event);
     QCOMPARE(refused.count(), accepted ? 0 : 1);
   }
 
   void typedDigitsReachTheText() {
-    TSpinEdit spin(1, 12, 1, 3);
+    SpinField spin(1, 12, 1, 3);
     spin.SetText("");
     QTest::keyClicks(spin.Edit(), "1x2");
     QCOMPARE(spin.Text(), QString("12"));
   }
 };
 
-QTEST_MAIN(TestSpinEdit)
-#include "spin_edit_test.moc"
+QTEST_MAIN(TestSpinField)
+#include "spin_field_test.moc"

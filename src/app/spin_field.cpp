@@ -1,6 +1,7 @@
-#include "app/spin_edit.h"
+#include "app/spin_field.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -14,7 +15,7 @@ constexpr int kButtonWidth = 15;
 
 }  // namespace
 
-TSpinEdit::TSpinEdit(int minValue, int maxValue, int increment, int value, QWidget* parent)
+SpinField::SpinField(int minValue, int maxValue, int increment, int value, QWidget* parent)
     : QWidget(parent),
       min_(minValue),
       max_(maxValue),
@@ -42,34 +43,37 @@ TSpinEdit::TSpinEdit(int minValue, int maxValue, int increment, int value, QWidg
   SetText(QString::number(value));
 }
 
-int TSpinEdit::Value() const {
+SpinField::SpinField(const SettingRange& range, QWidget* parent)
+    : SpinField(range.min, range.max, range.step, range.initial, parent) {}
+
+int SpinField::Value() const {
   bool ok = false;
   const int v = edit_->text().toInt(&ok, 10);
   return ok ? v : min_;
 }
 
-void TSpinEdit::SetValue(int value) {
+void SpinField::SetValue(int value) {
   SetText(QString::number(Clamp(value)));
 }
 
-QString TSpinEdit::Text() const {
+QString SpinField::Text() const {
   return edit_->text();
 }
 
-void TSpinEdit::SetText(const QString& text) {
+void SpinField::SetText(const QString& text) {
   edit_->setText(text);
 }
 
-int TSpinEdit::Clamp(int v) const {
+int SpinField::Clamp(int v) const {
   return v < min_ ? min_ : v > max_ ? max_ : v;
 }
 
-void TSpinEdit::Step(int direction) {
+void SpinField::Step(int direction) {
   const long long next = (long long)Value() + (long long)direction * increment_;
   SetValue(int(next < min_ ? min_ : next > max_ ? max_ : next));
 }
 
-bool TSpinEdit::IsValidChar(QChar c) {
+bool SpinField::IsValidChar(QChar c) {
   if (c.isDigit() && c.unicode() < 128) return true;
   if (c == '+' || c == '-') return true;
   if (QLocale().decimalPoint() == QString(c)) return true;
@@ -77,9 +81,13 @@ bool TSpinEdit::IsValidChar(QChar c) {
   return c.unicode() < 32 && c != '\r' && c != '\n';
 }
 
-bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
+bool SpinField::eventFilter(QObject* watched, QEvent* event) {
   if (watched != edit_) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::FocusOut) {
+    // The field is left only when the focus moves on inside the window; when the window
+    // loses activation or a menu pops up, the field keeps the focus within its window.
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
     bool ok = false;
     const int v = edit_->text().toInt(&ok, 10);
     if (ok && Clamp(v) != v) SetText(QString::number(Clamp(v)));
@@ -102,7 +110,7 @@ bool TSpinEdit::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void TSpinEdit::resizeEvent(QResizeEvent*) {
+void SpinField::resizeEvent(QResizeEvent*) {
   edit_->setGeometry(rect());
   const int half = height() / 2;
   up_->setGeometry(width() - kButtonWidth - 1, 1, kButtonWidth, half - 1);

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "strip/strip_settings.h"
+
 class QLineEdit;
 class QToolButton;
 
@@ -9,13 +11,15 @@ namespace tilora {
 
 // A numeric spin field: an edit field with up and down buttons at its right end.
 // Its value is the integer in its text, unclamped while typing; text that is not an integer
-// reads as the minimum. Leaving the field clamps a number to the range; the buttons and the
-// Up/Down keys step by the increment and clamp; typing accepts digits, signs and the decimal
+// reads as the minimum. Moving the focus to another control of the window clamps a number to
+// the range (the window losing activation, or a menu opening, leaves it as typed); the buttons and
+// the Up/Down keys step by the increment and clamp; typing accepts digits, signs and the decimal
 // separator only.
-class TSpinEdit : public QWidget {
+class SpinField : public QWidget {
   Q_OBJECT
  public:
-  TSpinEdit(int minValue, int maxValue, int increment, int value, QWidget* parent = nullptr);
+  SpinField(int minValue, int maxValue, int increment, int value, QWidget* parent = nullptr);
+  explicit SpinField(const SettingRange& range, QWidget* parent = nullptr);
 
   int Value() const;
   void SetValue(int value);  // clamped, written as text
