@@ -70,6 +70,8 @@ MainWindow::MainWindow(Dialogs& dialogs, Clipboard& clipboard, Desktop& desktop,
 
 MainWindow::~MainWindow() {
   qApp->removeEventFilter(this);
+  // The list empties its model while Qt deletes the children, after this object is gone.
+  ui_.fileList->model()->disconnect(this);
 }
 
 void MainWindow::connectCommands() {

@@ -89,15 +89,16 @@ class MainWindow : public QWidget {
   Dialogs& dialogs_;
   Clipboard& clipboard_;
   Desktop& desktop_;
+  // Set before the controls are made: making them already sends the window events.
+  bool building_ = false;
+  bool closeAfterBuild_ = false;
+  bool outerSizeSettled_ = false;
   WindowControls ui_;
   PickedSettings picked_;
   WindowStripHost host_;
   HintLine* hintLine_ = nullptr;
   OpenDialogState openState_;
   SaveDialogState saveState_;
-  bool building_ = false;
-  bool closeAfterBuild_ = false;
-  bool outerSizeSettled_ = false;
 };
 
 }  // namespace tilora
