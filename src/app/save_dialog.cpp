@@ -11,7 +11,8 @@ QStringList SaveFileTypes() {
   return NameFilters({{"JPEG (*.jpg)", {"*.jpg"}},
                       {"GIF Image (*.gif)", {"*.gif"}},
                       {"PNG Image (*.png)", {"*.png"}},
-                      {"Windows Bitmap(*.bmp)", {"*.bmp"}}});
+                      {"Windows Bitmap(*.bmp)", {"*.bmp"}},
+                      {"WebP Image (*.webp)", {"*.webp"}}});
 }
 
 SavePictureDialog::SavePictureDialog(QWidget* parent)

@@ -31,8 +31,9 @@ class TestSaveDialog : public QObject {
  private slots:
   void settings() {
     SavePictureDialog dialog;
-    QCOMPARE(dialog.nameFilters(), (QStringList{"JPEG (*.jpg)", "GIF Image (*.gif)",
-                                                "PNG Image (*.png)", "Windows Bitmap(*.bmp)"}));
+    QCOMPARE(dialog.nameFilters(),
+             (QStringList{"JPEG (*.jpg)", "GIF Image (*.gif)", "PNG Image (*.png)",
+                          "Windows Bitmap(*.bmp)", "WebP Image (*.webp)"}));
     QCOMPARE(dialog.defaultSuffix(), QString("jpg"));
     QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
