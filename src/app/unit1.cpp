@@ -418,14 +418,17 @@ void TForm1::Button8Click() {
   const std::shared_ptr<const ShownStrip> strip = Image1->SharedStrip();
   if (!strip || strip->bitmap.IsEmpty()) return;
   const std::string file = ToPath(*path);
-  SaveStripAs(file, strip->bitmap, strip->transparent);
+  // The picture and its map are saved as one unit: both or neither.
+  std::optional<CompanionFile> map;
+  if (SaveMap->isChecked()) {
+    map = CompanionFile{MapFilePath(file), MapFileText(file, strip->bitmap.Width(),
+                                                       strip->bitmap.Height(), strip->mapEntries)};
+  }
+  SaveStripAs(file, strip->bitmap, strip->transparent, map);
   if (SaveFormatFor(file) == SaveFormat::Gif && Image1->Transparent()) {
     // After a GIF the view shows the strip with its transparency applied afresh.
     Image1->SetTransparent(false);
     Image1->SetTransparent(true);
-  }
-  if (SaveMap->isChecked()) {
-    WriteMapFile(file, strip->bitmap.Width(), strip->bitmap.Height(), strip->mapEntries);
   }
 }
 
