@@ -215,6 +215,70 @@ TEST_F(RunCliTest, ASignalDuringASaveKeepsTheOldFileAndLeavesNothing) {
   }
 }
 
+// A process's state letter from /proc ('R', 'S', 'Z'...), or 0 when it is gone.
+char StateOf(pid_t pid, pid_t* parent = nullptr, std::string* name = nullptr) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return 0;
+  if (name) *name = line.substr(open + 1, close - open - 1);
+  std::istringstream rest(line.substr(close + 2));
+  char state = 0;
+  pid_t ppid = 0;
+  rest >> state >> ppid;
+  if (parent) *parent = ppid;
+  return state;
+}
+
+// The ids of the children of a process that run gs.
+std::vector<pid_t> GhostscriptsOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = pid_t(std::stol(name));
+    pid_t ppid = 0;
+    std::string command;
+    if (StateOf(pid, &ppid, &command) != 0 && ppid == parent && command == "gs")
+      children.push_back(pid);
+  }
+  return children;
+}
+
+std::vector<std::string> EpsFolders(const std::string& dir) {
+  std::vector<std::string> names = Names(dir);
+  std::erase_if(names, [](const std::string& n) { return !n.starts_with("tilora-eps-"); });
+  return names;
+}
+
+TEST_F(RunCliTest, ASignalWhileGhostscriptRendersEndsItAndRemovesItsFolder) {
+  if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "gs is not installed";
+  const std::string eps =
+      folder_.Raw("loop.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{} loop\n");
+  const std::string tmp = folder_.Path("tmp");
+  std::filesystem::create_directories(tmp);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = StartCli({"-o", folder_.Path("e.png"), eps}, {"TMPDIR=" + tmp});
+    std::vector<pid_t> gs;
+    ASSERT_TRUE(WhileRunning(pid, [&] {
+      gs = GhostscriptsOf(pid);
+      return !gs.empty() && !EpsFolders(tmp).empty();
+    }));
+    kill(pid, sig);
+    const int status = Wait(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    for (pid_t child : gs) {
+      const char state = StateOf(child);
+      EXPECT_TRUE(state == 0 || state == 'Z' || state == 'X') << "gs " << child << ": " << state;
+    }
+    EXPECT_EQ(EpsFolders(tmp), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path("e.png")));
+  }
+}
+
 TEST_F(RunCliTest, AFailingMapKeepsTheOldPictureAndMapAndSaysSo) {
   const std::string out = folder_.Path("u.png"), map = folder_.Path("u.html");
   { std::ofstream(out) << "old picture"; }
