@@ -30,7 +30,10 @@ void PaintBackground(Bitmap& strip, const StripSettings& settings, const SystemC
     case BackgroundMode::Graphic: {
       // Without a chosen graphic the strip stays white and has no edge.
       if (settings.backgroundGraphic.empty()) return;
-      const Picture graphic = LoadPicture(settings.backgroundGraphic);
+      Picture graphic = LoadPicture(settings.backgroundGraphic);
+      // Tiles are drawn at the graphic's natural size, of which the strip shows at most
+      // its own size.
+      RenderTile(graphic, strip.Width(), strip.Height());
       TileGraphic(strip, graphic);
       break;
     }

@@ -140,6 +140,8 @@ TEST_P(CorpusTest, LoadsAndMatchesTheReference) {
   Picture picture;
   try {
     picture = LoadPicture((kCorpus / sample.file).string());
+    // The reference shows a metafile at its natural size.
+    RenderAtNaturalSize(picture);
   } catch (const Error& e) {
     if (NotBuiltYet(e)) GTEST_SKIP() << e.what();
     if (auto gap = kKnownGaps.find(sample.file); gap != kKnownGaps.end()) {

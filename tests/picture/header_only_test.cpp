@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -29,9 +30,9 @@ rlim_t AddressSpaceInUse() {
   return 0;
 }
 
-// Decodes in a child whose address space may grow by at most 256 MB; returns the error
-// text, or what went wrong otherwise.
-std::string DecodeWithLittleMemory(DecodeFunction decode, const testing::Bytes& file) {
+// Runs work in a child whose address space may grow by at most 256 MB; returns what work
+// returned, the error text, or what went wrong otherwise.
+std::string WithLittleMemory(const std::function<std::string()>& work) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return "(no pipe)";
   const pid_t child = fork();
@@ -42,8 +43,7 @@ std::string DecodeWithLittleMemory(DecodeFunction decode, const testing::Bytes& 
     setrlimit(RLIMIT_AS, &space);
     std::string result;
     try {
-      decode(file, "");
-      result = "(decoded)";
+      result = work();
     } catch (const Error& e) {
       result = e.what();
     } catch (const std::bad_alloc&) {
@@ -62,6 +62,13 @@ std::string DecodeWithLittleMemory(DecodeFunction decode, const testing::Bytes& 
   waitpid(child, &status, 0);
   if (!WIFEXITED(status)) return "(child died)";
   return result;
+}
+
+std::string DecodeWithLittleMemory(DecodeFunction decode, const testing::Bytes& file) {
+  return WithLittleMemory([&] {
+    decode(file, "");
+    return std::string("(decoded)");
+  });
 }
 
 TEST(HeaderOnly, RefusedAsTruncatedBeforeThePictureIsAllocated) {
@@ -90,6 +97,26 @@ TEST(HeaderOnly, RefusedAsTruncatedBeforeThePictureIsAllocated) {
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(DecodeWithLittleMemory(c.decode, bytes), c.message);
   }
+}
+
+TEST(HeaderOnly, AMetafileIsPlayedAtTheSizeItIsDrawnOnly) {
+  // 60 bytes: a rectangle over a 23170 x 23170 picture. Loading it costs nothing; drawing it
+  // into a 200 x 100 thumbnail costs that thumbnail, and a background the strip's size.
+  const testing::Bytes bytes =
+      testing::ReadBytes(std::string(TILORA_TEST_DATA) + "/metafile/regress/header_only_23170.wmf");
+  EXPECT_EQ(WithLittleMemory([&] {
+              Picture p = DecodeMetafile(bytes, "");
+              std::string result = std::to_string(p.Width()) + "x" + std::to_string(p.Height());
+              RenderVector(p, 200, 100);
+              result += " drawn " + std::to_string(p.pixels.Width()) + "x" +
+                        std::to_string(p.pixels.Height());
+              // As a background tile it is drawn at its natural size, of which a strip shows
+              // only its own size.
+              RenderTile(p, 800, 300);
+              return result + " tile " + std::to_string(p.pixels.Width()) + "x" +
+                     std::to_string(p.pixels.Height());
+            }),
+            "23170x23170 drawn 200x100 tile 800x300");
 }
 
 }  // namespace
