@@ -62,8 +62,14 @@ void OnError(j_common_ptr cinfo) {
 
 void OnMessage(j_common_ptr cinfo, int level) {
   // Warnings about corrupt data are tolerated (libjpeg fills in what it can), but a file
-  // that simply stops is reported as truncated rather than shown half grey.
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) Fail(cinfo, Failure::kTruncated);
+  // that simply stops is reported as truncated rather than shown half grey: also one whose
+  // data stops at a marker (its end marker, say) before the picture is complete, as a
+  // header with nothing behind it does. A progressive file says so while its scans are
+  // read, before the picture is allocated.
+  if (level < 0 &&
+      (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) {
+    Fail(cinfo, Failure::kTruncated);
+  }
 }
 
 void OnProgress(j_common_ptr cinfo) {
