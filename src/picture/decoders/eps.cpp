@@ -323,6 +323,9 @@ Picture RunGhostscript(const std::string& gs, std::span<const uint8_t> ps, PageS
     setrlimit(RLIMIT_AS, &space);
     setrlimit(RLIMIT_CPU, &cpu);
     setrlimit(RLIMIT_FSIZE, &size);
+    // Our fatal-signal clean-up belongs to the parent: here it would remove the parent's
+    // files. gs gets the default actions and nothing held back.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
