@@ -110,6 +110,7 @@ std::vector<uint8_t> DecodeChannel(ByteReader& file, std::span<const uint8_t> pa
                                              : packed.size() * 1032 + 1032;
   if (size > reach) file.Truncated();
   std::vector<uint8_t> out(size);
+  if (size == 0) return out;  // a layer without area: nothing to copy from or into
   if (compression == kNone) {
     const size_t padded = (width + 3) & ~size_t(3);
     if (packed.size() >= padded * height && padded != width) {
