@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/services.h"
 #include "raster/error.h"
+#include "raster/fatal_signals.h"
 #include "raster/memory_tuning.h"
 
 namespace {
@@ -34,6 +35,9 @@ class TiloraApplication : public QApplication {
 
 int main(int argc, char** argv) {
   tilora::KeepLargeBlocksForReuse();
+  // INT, TERM and HUP remove a save's temporary files and a Ghostscript child before the
+  // process ends with 128 + signal.
+  tilora::InstallFatalSignalCleanup();
   TiloraApplication app(argc, argv);
   QApplication::setApplicationName("Tilora");
   tilora::QtDialogs dialogs;

@@ -130,14 +130,17 @@ void MainWindow::saveStrip() {
   const std::shared_ptr<const ShownStrip> strip = ui_.resultView->SharedStrip();
   if (!strip || strip->bitmap.IsEmpty()) return;
   const std::string file = ToPath(*path);
-  SaveStripAs(file, strip->bitmap, strip->transparent);
+  // The picture and its map are saved as one unit: both or neither.
+  std::optional<CompanionFile> map;
+  if (ui_.saveMapBox->isChecked()) {
+    map = CompanionFile{MapFilePath(file), MapFileText(file, strip->bitmap.Width(),
+                                                       strip->bitmap.Height(), strip->mapEntries)};
+  }
+  SaveStripAs(file, strip->bitmap, strip->transparent, map);
   if (SaveFormatFor(file) == SaveFormat::Gif && ui_.resultView->Transparent()) {
     // After a GIF the view shows the strip with its transparency applied afresh.
     ui_.resultView->SetTransparent(false);
     ui_.resultView->SetTransparent(true);
-  }
-  if (ui_.saveMapBox->isChecked()) {
-    WriteMapFile(file, strip->bitmap.Width(), strip->bitmap.Height(), strip->mapEntries);
   }
 }
 

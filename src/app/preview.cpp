@@ -43,9 +43,16 @@ PreviewPicture LoadPreview(const QString& path) {
   PreviewPicture result;
   if (path.isEmpty() || !QFileInfo(path).isFile()) return result;
   try {
-    const Picture picture = LoadPicture(QFile::encodeName(path).toStdString());
+    Picture picture = LoadPicture(QFile::encodeName(path).toStdString());
     if (picture.Width() <= 0 || picture.Height() <= 0) return result;
     result.size = QSize(picture.Width(), picture.Height());
+    if (picture.Unrendered()) {
+      // A metafile is played at the size the preview shows it.
+      QSize shown = result.size;
+      if (shown.width() > kPreviewLimit || shown.height() > kPreviewLimit)
+        shown.scale(kPreviewLimit, kPreviewLimit, Qt::KeepAspectRatio);
+      RenderVector(picture, std::max(1, shown.width()), std::max(1, shown.height()));
+    }
     QImage image = ToQImage(picture);
     if (image.width() > kPreviewLimit || image.height() > kPreviewLimit) {
       image =

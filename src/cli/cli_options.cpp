@@ -46,7 +46,9 @@ const char* const kCliHelp =
     "      --version                 show the version\n"
     "\n"
     "Exit status: 0 the strip is complete; 3 the strip was written but the build stopped at a\n"
-    "file that failed (named on stderr); 1 nothing was written; 2 usage error.\n";
+    "file that failed (named on stderr); 1 nothing was written (neither OUT nor its map\n"
+    "changed); 2 usage error; 128+N ended by signal N (INT, TERM, HUP): a save it cut short\n"
+    "keeps the earlier files.\n";
 
 namespace {
 

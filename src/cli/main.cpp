@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "cli/run_cli.h"
+#include "raster/fatal_signals.h"
 #include "raster/memory_tuning.h"
 
 namespace {
@@ -20,6 +21,9 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 int main(int argc, char** argv) {
   // Our arguments are taken before Qt sees any: Qt would take "--style" for itself.
   std::vector<std::string> args(argv + 1, argv + argc);
+  // INT, TERM and HUP remove a save's temporary files and a Ghostscript child before the
+  // process ends with 128 + signal.
+  tilora::InstallFatalSignalCleanup();
   tilora::KeepLargeBlocksForReuse();
   qInstallMessageHandler(QuietMessages);
   // No window is ever shown: the offscreen platform needs no display, and text still gets

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 
 #include "cli/cli_options.h"
 #include "raster/error.h"
@@ -96,20 +97,19 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     return kCliNothingWritten;
   }
   host.EndProgress();
+  // The picture and its map are one unit: when either cannot be written, neither earlier
+  // file changes, so status 1 does mean that nothing was written.
   try {
-    SaveStripAs(options.output, result.bitmap, result.transparent);
+    std::optional<CompanionFile> map;
+    if (options.map) {
+      map = CompanionFile{MapFilePath(options.output),
+                          MapFileText(options.output, result.bitmap.Width(), result.bitmap.Height(),
+                                      result.mapEntries)};
+    }
+    SaveStripAs(options.output, result.bitmap, result.transparent, map);
   } catch (const std::exception& e) {
     PrintError(err, e.what());
     return kCliNothingWritten;
-  }
-  if (options.map) {
-    try {
-      WriteMapFile(options.output, result.bitmap.Width(), result.bitmap.Height(),
-                   result.mapEntries);
-    } catch (const std::exception& e) {
-      PrintError(err, e.what());
-      return kCliNothingWritten;
-    }
   }
   if (result.failure) {
     std::fprintf(err, "tilora-cli: warning: stopped at %s: %s\n", result.failure->file.c_str(),

@@ -100,4 +100,20 @@ class ByteReader {
 [[noreturn]] void ThrowInvalidImage(const std::string& format);
 [[noreturn]] void ThrowTruncatedImage(const std::string& format);
 
+// The most bytes (or pixels) that one byte of data can give under the compressions whose
+// output is bounded: deflate about 1032 (258-byte matches of about two bits each), LZW with
+// 12-bit codes about 2730 (a code stands for at most 4094 values), byte runs of two bytes
+// for at most 128 or 255 values.
+inline constexpr uint64_t kDeflateMaxRatio = 1032;
+inline constexpr uint64_t kLzwMaxRatio = 2730;
+inline constexpr uint64_t kPackBitsMaxRatio = 64;
+
+// A picture is allocated only when the data left can hold it: fewer bytes than the smallest
+// that could give `amount` at the best ratio is a truncated file, refused before the
+// allocation (a header alone must not cost the picture's memory).
+inline void CheckDataCanHold(size_t available, uint64_t amount, uint64_t maxRatio,
+                             const std::string& format) {
+  if (uint64_t(available) < amount / maxRatio) ThrowTruncatedImage(format);
+}
+
 }  // namespace tilora

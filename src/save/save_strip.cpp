@@ -21,8 +21,13 @@ SaveFormat SaveFormatFor(const std::string& path) {
   return SaveFormat::Jpeg;
 }
 
-void SaveStripAs(const std::string& path, const Bitmap& strip, bool transparent) {
+void SaveStripAs(const std::string& path, const Bitmap& strip, bool transparent,
+                 const std::optional<CompanionFile>& companion) {
   SafeFile out(path);
+  // Created before the picture is encoded: a map that cannot be created (a folder of that
+  // name, say) fails the save before any work.
+  std::optional<SafeFile> other;
+  if (companion) other.emplace(companion->path);
   switch (SaveFormatFor(path)) {
     case SaveFormat::Bmp:
       WriteBmp(out, strip);
@@ -41,7 +46,12 @@ void SaveStripAs(const std::string& path, const Bitmap& strip, bool transparent)
       WriteWebp(out, strip);
       break;
   }
-  out.Commit();
+  if (!other) {
+    out.Commit();
+    return;
+  }
+  other->Write(companion->text.data(), companion->text.size());
+  SafeFile::CommitTogether({&out, &*other});
 }
 
 }  // namespace tilora

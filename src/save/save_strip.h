@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "raster/bitmap.h"
@@ -14,10 +15,18 @@ enum class SaveFormat { Jpeg, Gif, Png, Bmp, Webp };
 // JPEG for anything else.
 SaveFormat SaveFormatFor(const std::string& path);
 
+// A file saved with the picture as one unit (its HTML map): its path and its bytes.
+struct CompanionFile {
+  std::string path;
+  std::string text;
+};
+
 // Writes the strip to path in the format its extension selects. The transparent colour is
-// the strip's bottom-left pixel. The file is replaced only when complete; on failure the
-// earlier file of that name, if any, is untouched.
-void SaveStripAs(const std::string& path, const Bitmap& strip, bool transparent);
+// the strip's bottom-left pixel. The picture and its companion, when given, are one unit:
+// both are written in full first, and the targets are replaced only when both are
+// complete; on any failure neither earlier file is touched.
+void SaveStripAs(const std::string& path, const Bitmap& strip, bool transparent,
+                 const std::optional<CompanionFile>& companion = std::nullopt);
 
 void WriteBmp(ByteSink& out, const Bitmap& strip);
 void WritePng(ByteSink& out, const Bitmap& strip, bool transparent);

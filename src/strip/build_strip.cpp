@@ -32,7 +32,11 @@ void PaintBackground(Bitmap& strip, const StripSettings& settings, const SystemC
       // Without a chosen graphic the strip stays white and has no edge.
       if (settings.backgroundGraphic.empty()) return;
       try {
-        TileGraphic(strip, LoadPicture(settings.backgroundGraphic));
+        Picture graphic = LoadPicture(settings.backgroundGraphic);
+        // Tiles are drawn at the graphic's natural size, of which the strip shows at most
+        // its own size.
+        RenderTile(graphic, strip.Width(), strip.Height());
+        TileGraphic(strip, graphic);
       } catch (const std::exception& e) {
         // The graphic was chosen long before this build: say which file failed.
         throw Error(Format("Cannot load the background graphic \"%s\". %s",

@@ -68,6 +68,8 @@ void DrawThumbnail(Bitmap& strip, Picture& picture, Rect& rect, int cell, int n,
   const std::optional<Mask> clip = ClipShapeOf(style, rect, cell);
   const Mask* clipMask = clip ? &*clip : nullptr;
   if (settings.preview) {
+    // A metafile is played at the size of its thumbnail.
+    if (picture.Unrendered()) RenderVector(picture, rect.Width(), rect.Height());
     StretchNearest(strip, rect, picture.pixels, picture.Alpha(), clipMask);
   } else {
     QualityThumbnail(picture, rect);

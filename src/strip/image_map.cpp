@@ -37,10 +37,14 @@ std::string EscapeHtml(const std::string& s) {
 }
 
 // In a link, "%", "#" and "?" would be read as an escape, a fragment or a query; encoded,
-// the link still reaches the file. Blanks and non-ASCII letters stand as they are.
+// the link still reaches the file. Blanks and non-ASCII letters stand as they are. A ":"
+// before any "/" would make the name a scheme ("javascript:alert(1).png" runs as script),
+// so such a name is written as "./" + name: always a relative path to the file.
 std::string EscapeLink(const std::string& s) {
   std::string encoded;
-  encoded.reserve(s.size());
+  encoded.reserve(s.size() + 2);
+  const size_t colon = s.find(':');
+  if (colon != std::string::npos && colon < s.find('/')) encoded = "./";
   for (char c : s) {
     switch (c) {
       case '%':

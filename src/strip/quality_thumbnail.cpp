@@ -11,6 +11,12 @@
 namespace tilora {
 
 void QualityThumbnail(Picture& picture, const Rect& rect) {
+  if (picture.Unrendered()) {
+    // A metafile played at the thumbnail's size is its best thumbnail: nothing to resample.
+    RenderVector(picture, rect.Width(), rect.Height());
+    picture.vector.reset();
+    return;
+  }
   // The picture's own pixels are its bitmap, whatever the format of its file.
   Bitmap source = std::move(picture.pixels);
   std::vector<uint8_t> sourceAlpha = std::move(picture.alpha);

@@ -1,12 +1,20 @@
 #include "cli/run_cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "strip/image_map.h"
 #include "strip_test_util.h"
@@ -237,6 +245,182 @@ TEST_F(RunCliTest, TheProgramRunsWithoutADisplayAndKeepsItsOptions) {
   const QImage img(QString::fromStdString(out));
   EXPECT_EQ(img.size(), QSize(800, 269));
   EXPECT_EQ(img.pixelColor(10, 43), QColor(200, 0, 0));  // a rounded corner would not be red
+}
+
+// tilora-cli as its own process, its output thrown away; extraEnv ("NAME=value") added.
+pid_t StartCli(const std::vector<std::string>& args,
+               const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> all = {TILORA_CLI_PATH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 1);
+    dup2(null, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Polls (without a time limit of its own: the process's end stops it) until found() holds
+// or the process has ended; true when found() held while it still ran.
+template <typename Found>
+bool WhileRunning(pid_t pid, Found found) {
+  for (;;) {
+    if (found()) return true;
+    siginfo_t info = {};
+    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+      return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST_F(RunCliTest, ASignalDuringASaveKeepsTheOldFileAndLeavesNothing) {
+  // One column of 2000-pixel cells: a BMP of 2000 x 40000 pixels, 240 MB, takes long enough
+  // to write that the signal lands while the hidden temporary file is there.
+  const std::string out = folder_.Path("big.bmp");
+  std::vector<std::string> args = {"-o", out, "--width", "2000", "--cols", "1", "--map"};
+  for (int i = 0; i < 20; ++i) args.push_back(files_[0]);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      { std::ofstream(out) << "old"; }
+      const std::vector<std::string> before = Names(folder_.Path(""));
+      const pid_t pid = StartCli(args);
+      caught = WhileRunning(pid, [&] { return Names(folder_.Path("")).size() > before.size(); });
+      if (caught) kill(pid, sig);
+      const int status = Wait(pid);
+      if (!caught) continue;
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), sig);  // the shell shows 128 + sig
+      EXPECT_EQ(ReadFile(out), "old");
+      EXPECT_EQ(Names(folder_.Path("")), before);
+    }
+    EXPECT_TRUE(caught) << "the save never ran long enough to be interrupted";
+  }
+}
+
+// A process's state letter from /proc ('R', 'S', 'Z'...), or 0 when it is gone.
+char StateOf(pid_t pid, pid_t* parent = nullptr, std::string* name = nullptr) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return 0;
+  const size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return 0;
+  if (name) *name = line.substr(open + 1, close - open - 1);
+  std::istringstream rest(line.substr(close + 2));
+  char state = 0;
+  pid_t ppid = 0;
+  rest >> state >> ppid;
+  if (parent) *parent = ppid;
+  return state;
+}
+
+// The ids of the children of a process that run gs.
+std::vector<pid_t> GhostscriptsOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = pid_t(std::stol(name));
+    pid_t ppid = 0;
+    std::string command;
+    if (StateOf(pid, &ppid, &command) != 0 && ppid == parent && command == "gs")
+      children.push_back(pid);
+  }
+  return children;
+}
+
+std::vector<std::string> EpsFolders(const std::string& dir) {
+  std::vector<std::string> names = Names(dir);
+  std::erase_if(names, [](const std::string& n) { return !n.starts_with("tilora-eps-"); });
+  return names;
+}
+
+TEST_F(RunCliTest, ASignalWhileGhostscriptRendersEndsItAndRemovesItsFolder) {
+  if (std::system("command -v gs >/dev/null 2>&1") != 0) GTEST_SKIP() << "gs is not installed";
+  const std::string eps =
+      folder_.Raw("loop.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{} loop\n");
+  const std::string tmp = folder_.Path("tmp");
+  std::filesystem::create_directories(tmp);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = StartCli({"-o", folder_.Path("e.png"), eps}, {"TMPDIR=" + tmp});
+    std::vector<pid_t> gs;
+    ASSERT_TRUE(WhileRunning(pid, [&] {
+      gs = GhostscriptsOf(pid);
+      return !gs.empty() && !EpsFolders(tmp).empty();
+    }));
+    kill(pid, sig);
+    const int status = Wait(pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    for (pid_t child : gs) {
+      const char state = StateOf(child);
+      EXPECT_TRUE(state == 0 || state == 'Z' || state == 'X') << "gs " << child << ": " << state;
+    }
+    EXPECT_EQ(EpsFolders(tmp), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path("e.png")));
+  }
+}
+
+TEST_F(RunCliTest, AFailingMapKeepsTheOldPictureAndMapAndSaysSo) {
+  const std::string out = folder_.Path("u.png"), map = folder_.Path("u.html");
+  { std::ofstream(out) << "old picture"; }
+  // A folder has the map's name.
+  std::filesystem::create_directories(map);
+  CliRun r = Cli(With({"-o", out, "--map"}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "tilora-cli: Cannot create file \"" + map + "\". Is a directory.\n");
+  EXPECT_EQ(ReadFile(out), "old picture");
+  EXPECT_TRUE(std::filesystem::is_directory(map));
+}
+
+TEST_F(RunCliTest, SavesOfTheSameNameAtOnceKeepPictureAndMapTogether) {
+  // Every process draws a strip of its own width; the BMP header and the map's img line
+  // both tell the width, so a picture and a map from different saves do not match.
+  const std::string out = folder_.Path("same.bmp");
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 6; ++i) {
+      pids.push_back(StartCli(
+          {"-o", out, "--map", "--width", std::to_string(400 + 40 * i), files_[0], files_[1]}));
+    }
+    for (pid_t pid : pids) EXPECT_EQ(Wait(pid), 0);
+    const std::string bmp = ReadFile(out);
+    ASSERT_GE(bmp.size(), 26u);
+    const int width = uint8_t(bmp[18]) | uint8_t(bmp[19]) << 8;
+    const std::string html = ReadFile(folder_.Path("same.html"));
+    EXPECT_NE(html.find("width=\"" + std::to_string(width) + "\""), std::string::npos)
+        << "picture " << width << " wide, map: " << html;
+  }
+  EXPECT_EQ(Names(folder_.Path("")).size(), files_.size() + 2);
 }
 
 }  // namespace

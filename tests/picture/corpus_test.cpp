@@ -134,6 +134,8 @@ TEST_P(CorpusTest, LoadsAndMatchesTheReference) {
   Picture picture;
   try {
     picture = LoadPicture((kCorpus / sample.file).string());
+    // The reference shows a metafile at its natural size.
+    RenderAtNaturalSize(picture);
   } catch (const Error& e) {
     FAIL() << sample.file << ": " << e.what();
   }

@@ -3,7 +3,10 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -127,6 +130,116 @@ TEST(Eps, HostileFilesFailCleanly) {
   EXPECT_NE(MessageOf(BytesOf("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 900000 900000\n"))
                 .find("too large"),
             std::string::npos);
+}
+
+// A folder that the test hands to the decoder as TMPDIR, holding a secret and a victim: the
+// one folder that -dSAFER used to open to the file.
+class HostileEps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveGhostscript()) GTEST_SKIP() << "gs is not installed";
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("tilora_eps_probe_" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::ofstream(dir_ / "secret.txt") << "secret\n";
+    std::ofstream(dir_ / "victim.txt") << "victim\n";
+    const char* old = getenv("TMPDIR");
+    oldTmp_ = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (dir_.empty()) return;
+    if (oldTmp_) {
+      setenv("TMPDIR", oldTmp_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // A 10 x 10 point EPS that runs attempt (where "T/" stands for the folder) and paints the page
+  // red when it did not fail.
+  std::string Probe(const std::string& attempt) const {
+    std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%EndComments\n";
+    std::string code = attempt;
+    for (size_t at; (at = code.find("T/")) != std::string::npos;)
+      code.replace(at, 1, dir_.string());
+    ps += "{ " + code + " } stopped not { 1 0 0 setrgbcolor 0 0 10 10 rectfill } if\n";
+    return ps + "showpage\n";
+  }
+
+  std::filesystem::path dir_;
+  std::optional<std::string> oldTmp_;
+};
+
+TEST_F(HostileEps, FilesOutsideItsPrivateFolderAreOutOfReach) {
+  // Each attempt leaves true on the stack when it got through.
+  const std::vector<std::pair<const char*, std::string>> attempts = {
+      {"read", "(T/secret.txt) (r) file 100 string readline pop pop true"},
+      {"write", "(T/created.txt) (w) file closefile true"},
+      {"delete", "(T/victim.txt) deletefile true"},
+      {"rename", "(T/victim.txt) (T/renamed.txt) renamefile true"},
+      {"status", "(T/secret.txt) status { pop pop pop pop true } { false } ifelse"},
+      {"list", "/n 0 def (T/*) { pop /n n 1 add def } 256 string filenameforall n 0 gt"},
+      {"list the working folder",
+       "/n 0 def (*) { pop /n n 1 add def } 256 string filenameforall n 0 gt"},
+  };
+  for (const auto& [name, attempt] : attempts) {
+    SCOPED_TRACE(name);
+    const std::string ps = Probe(attempt + " not { nosuchop } if");
+    try {
+      Picture p = DecodeEps(BytesOf(ps), "");
+      ASSERT_EQ(p.Width(), 10);
+      EXPECT_EQ(p.pixels.Pixel(5, 5), clWhite) << "the attempt got through";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected EPS image format.");
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"secret.txt", "victim.txt"}));
+  }
+}
+
+TEST_F(HostileEps, PageStaysAtItsBoundingBox) {
+  // The page is fixed before the file runs: setpagedevice can neither enlarge it nor raise
+  // its resolution, so the page stays 10 x 10 pixels and costs nothing.
+  for (const char* change : {"<< /PageSize [30000 30000] >> setpagedevice",
+                             "<< /PageSize [20000 20000] /ImagingBBox null >> setpagedevice",
+                             "<< /HWResolution [7200 7200] >> setpagedevice",
+                             "<< /PageSize [30000 30000] /Policies << /PageSize 0 >> >> "
+                             "setpagedevice"}) {
+    SCOPED_TRACE(change);
+    const std::string ps = std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n") +
+                           change + "\n0 0 1 setrgbcolor 0 0 5 5 rectfill\nshowpage\n";
+    try {
+      Picture p = DecodeEps(BytesOf(ps), "");
+      EXPECT_EQ(p.Width(), 10);
+      EXPECT_EQ(p.Height(), 10);
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected EPS image format.");
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"secret.txt", "victim.txt"}));
+  }
+}
+
+TEST_F(HostileEps, PrivateFolderIsRemovedWhateverTheOutcome) {
+  // A good page, broken PostScript, and a page that ends in an error after it was drawn.
+  for (const std::string& ps :
+       {std::string(kRedBox),
+        std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n"
+                    "nosuchop\n"),
+        std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nshowpage nosuchop\n")}) {
+    try {
+      DecodeEps(BytesOf(ps), "");
+    } catch (const Error&) {
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"secret.txt", "victim.txt"}));
+  }
 }
 
 }  // namespace

@@ -136,5 +136,13 @@ TEST(JpegTest, EndlessScansAreRefused) {
             "Cannot load image. JPEG file has too many scans.");
 }
 
+TEST(JpegTest, DataEndingAtAMarkerBeforeThePictureIsCompleteIsTruncated) {
+  // A progressive header claiming 23170 x 23170 with one small picture's scans behind it:
+  // it used to load as a grey picture, holding its coefficients and the picture at once.
+  // Its coefficients are only reserved, never filled, before it is refused.
+  const auto file = ReadTestFile("jpeg/regress/header_only_23170_progressive.jpg");
+  EXPECT_EQ(ErrorText([&] { DecodeJpeg(file, ""); }), "Cannot load image. JPEG file is truncated.");
+}
+
 }  // namespace
 }  // namespace tilora

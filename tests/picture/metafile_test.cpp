@@ -13,6 +13,13 @@
 namespace tilora {
 namespace {
 
+// A metafile rendered at its natural size, as the strip renders one drawn at that size.
+Picture DecodeAtNaturalSize(std::span<const uint8_t> data, const std::string& path) {
+  Picture p = DecodeMetafile(data, path);
+  RenderAtNaturalSize(p);
+  return p;
+}
+
 // Metafile text needs Qt's application object; this binary has no window of its own.
 class MetafileEnvironment : public ::testing::Environment {
  public:
@@ -147,7 +154,7 @@ int Coverage(const Picture& p) {
 TEST(Metafile, PlaceableWmfFillsItsBoundsAndScales) {
   const Bytes file =
       Wmf({SolidBrush(0x0000ff), Select(0), NullPen(), Select(1), Rectangle(10, 5, 30, 15)});
-  Picture p = DecodeMetafile(file, "");
+  Picture p = DecodeAtNaturalSize(file, "");
   ASSERT_EQ(p.Width(), 40);
   ASSERT_EQ(p.Height(), 20);
   ASSERT_TRUE(p.vector);
@@ -169,18 +176,18 @@ TEST(Metafile, PlainWmfTakesItsSizeFromTheWindowInTwips) {
   const Bytes file = Wmf({W(0x020B, {0, 0}), W(0x020C, {720, 1440}), SolidBrush(0x0000ff),
                           Select(0), NullPen(), Select(1), Rectangle(720, 0, 1440, 720)},
                          false);
-  Picture p = DecodeMetafile(file, "");
+  Picture p = DecodeAtNaturalSize(file, "");
   ASSERT_EQ(p.Width(), 96);
   ASSERT_EQ(p.Height(), 48);
   EXPECT_EQ(p.pixels.Pixel(70, 24), Color(255, 0, 0));
   EXPECT_EQ(p.alpha[24 * 96 + 20], 0);
   // Without any window record there is no size to draw at.
-  EXPECT_THROW(DecodeMetafile(Wmf({Rectangle(0, 0, 5, 5)}, false), ""), Error);
+  EXPECT_THROW(DecodeAtNaturalSize(Wmf({Rectangle(0, 0, 5, 5)}, false), ""), Error);
 }
 
 TEST(Metafile, WmfStateObjectsTextAndBitmaps) {
   // Save/restore brings back the brush; a deleted object's slot is reused.
-  Picture saved = DecodeMetafile(
+  Picture saved = DecodeAtNaturalSize(
       Wmf({SolidBrush(0x0000ff), SolidBrush(0xff0000), NullPen(), Select(2), Select(0),
            W(0x001E, {}), Select(1), W(0x0127, {-1}), Rectangle(0, 0, 20, 20), W(0x01F0, {1}),
            SolidBrush(0x00ff00), Select(1), Rectangle(20, 0, 40, 20)}),
@@ -200,7 +207,7 @@ TEST(Metafile, WmfStateObjectsTextAndBitmaps) {
   text.params.push_back('I');
   U16(text.params, 2);  // y
   U16(text.params, 2);  // x
-  Picture written = DecodeMetafile(Wmf({font, Select(0), W(0x0102, {1}), text}), "");
+  Picture written = DecodeAtNaturalSize(Wmf({font, Select(0), W(0x0102, {1}), text}), "");
   int dark = 0, darkOutside = 0;
   for (int y = 0; y < 20; ++y) {
     for (int x = 0; x < 40; ++x) {
@@ -224,7 +231,7 @@ TEST(Metafile, WmfStateObjectsTextAndBitmaps) {
   for (int v : {255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0}) {
     dib.params.push_back(uint8_t(v));
   }
-  Picture bitmap = DecodeMetafile(Wmf({dib}), "");
+  Picture bitmap = DecodeAtNaturalSize(Wmf({dib}), "");
   EXPECT_EQ(bitmap.pixels.Pixel(5, 3), Color(255, 0, 0));
   EXPECT_EQ(bitmap.pixels.Pixel(35, 3), Color(255, 255, 255));
   EXPECT_EQ(bitmap.pixels.Pixel(5, 17), Color(0, 0, 255));
@@ -247,7 +254,7 @@ TEST(Metafile, EmfMappingWorldTransformAndPaths) {
        GreenBoxEmf({E(17, {2}), E(12, {0, 20})}, 53, 40, 106, 13)},  // 0.1 mm units
   };
   for (const Case& c : cases) {
-    Picture p = DecodeMetafile(Emf(c.records), "");
+    Picture p = DecodeAtNaturalSize(Emf(c.records), "");
     ASSERT_EQ(p.Width(), 40) << c.name;
     ASSERT_EQ(p.Height(), 20) << c.name;
     EXPECT_EQ(p.pixels.Pixel(30, 10), Color(0, 255, 0)) << c.name;
@@ -260,17 +267,19 @@ TEST(Metafile, EmfMappingWorldTransformAndPaths) {
   for (int v : {0, 0, 0, 0}) U32(triangle.params, v);
   U32(triangle.params, 3);
   for (int v : {0, 0, 40, 0, 0, 20}) U16(triangle.params, v);
-  Picture path = DecodeMetafile(Emf({E(39, {1, 0, 0x0000ff, 0}), E(37, {1}), E(37, {kStock | 8}),
-                                     E(59, {}), triangle, E(60, {}), E(62, {0, 0, 0, 0})}),
-                                "");
+  Picture path =
+      DecodeAtNaturalSize(Emf({E(39, {1, 0, 0x0000ff, 0}), E(37, {1}), E(37, {kStock | 8}),
+                               E(59, {}), triangle, E(60, {}), E(62, {0, 0, 0, 0})}),
+                          "");
   EXPECT_EQ(path.pixels.Pixel(3, 3), Color(255, 0, 0));
   EXPECT_EQ(path.alpha[18 * 40 + 38], 0);
 
   // Segments that continue from the current position make one figure, filled as a whole.
-  Picture figure = DecodeMetafile(Emf({E(39, {1, 0, 0x0000ff, 0}), E(37, {1}), E(37, {kStock | 8}),
-                                       E(59, {}), E(27, {5, 5}), E(54, {35, 5}), E(54, {35, 15}),
-                                       E(54, {5, 15}), E(61, {}), E(60, {}), E(62, {0, 0, 0, 0})}),
-                                  "");
+  Picture figure =
+      DecodeAtNaturalSize(Emf({E(39, {1, 0, 0x0000ff, 0}), E(37, {1}), E(37, {kStock | 8}),
+                               E(59, {}), E(27, {5, 5}), E(54, {35, 5}), E(54, {35, 15}),
+                               E(54, {5, 15}), E(61, {}), E(60, {}), E(62, {0, 0, 0, 0})}),
+                          "");
   EXPECT_EQ(figure.pixels.Pixel(20, 10), Color(255, 0, 0));
   EXPECT_EQ(figure.alpha[2 * 40 + 20], 0);
 }
@@ -283,19 +292,19 @@ TEST(Metafile, HostileFilesFailCleanlyOrDrawWhatIsThere) {
   for (const Bytes* file : {&wmf, &emf}) {
     for (size_t n = 0; n < file->size(); ++n) {
       try {
-        DecodeMetafile(Bytes(file->begin(), file->begin() + n), "");
+        DecodeAtNaturalSize(Bytes(file->begin(), file->begin() + n), "");
       } catch (const Error&) {
       }
     }
   }
-  EXPECT_THROW(DecodeMetafile(Bytes{}, ""), Error);
-  EXPECT_THROW(DecodeMetafile(Bytes(64, 0x5a), ""), Error);
+  EXPECT_THROW(DecodeAtNaturalSize(Bytes{}, ""), Error);
+  EXPECT_THROW(DecodeAtNaturalSize(Bytes(64, 0x5a), ""), Error);
 
   // Bounds far beyond the pixel limit are refused before anything is drawn.
   EXPECT_THAT(DecodeError(DecodeMetafile, Wmf({}, true, 32767, 32767, 1)), HasSubstr("too large"));
 
   // Records that lie about their contents are skipped; the rest still draws.
-  Picture p = DecodeMetafile(
+  Picture p = DecodeAtNaturalSize(
       Wmf({W(0x0324, {30000, 1, 1}),  // a polygon of 30000 points holding one
            W(0x0538, {65535}),        // a polypolygon without its counts
            W(0x012D, {60000}),        // an object that does not exist
@@ -304,8 +313,8 @@ TEST(Metafile, HostileFilesFailCleanlyOrDrawWhatIsThere) {
       "");
   EXPECT_EQ(p.pixels.Pixel(20, 10), Color(255, 0, 0));
   EmfRecord lying = E(86, {0, 0, 0, 0, 0x7fffffff});  // POLYGON16 claiming 2^31 points
-  Picture q =
-      DecodeMetafile(Emf(GreenBoxEmf({lying, E(37, {0xfffff}), E(34, {-3})}, 20, 5, 40, 15)), "");
+  Picture q = DecodeAtNaturalSize(
+      Emf(GreenBoxEmf({lying, E(37, {0xfffff}), E(34, {-3})}, 20, 5, 40, 15)), "");
   EXPECT_EQ(q.pixels.Pixel(30, 10), Color(0, 255, 0));
   // Endless overdraw: once the file has painted the picture many times over, the rest is
   // not played (each rectangle costs 800 pixels; the budget is at least 2^26).
@@ -314,13 +323,13 @@ TEST(Metafile, HostileFilesFailCleanlyOrDrawWhatIsThere) {
   overdraw.push_back(SolidBrush(0xff0000));
   overdraw.push_back(Select(2));
   overdraw.push_back(Rectangle(0, 0, 40, 20));
-  EXPECT_EQ(DecodeMetafile(Wmf(overdraw), "").pixels.Pixel(20, 10), Color(255, 0, 0));
+  EXPECT_EQ(DecodeAtNaturalSize(Wmf(overdraw), "").pixels.Pixel(20, 10), Color(255, 0, 0));
 
   // A record whose size runs past the end ends the picture without an error.
   Bytes cut = emf;
   cut.resize(cut.size() - 20);
   cut[cut.size() - 20] = 0xff;  // the rectangle's size field
-  EXPECT_NO_THROW(DecodeMetafile(cut, ""));
+  EXPECT_NO_THROW(DecodeAtNaturalSize(cut, ""));
 }
 
 TEST(Metafile, CorpusSamplesHaveTheirNaturalSizeAndDrawSomething) {
@@ -339,7 +348,7 @@ TEST(Metafile, CorpusSamplesHaveTheirNaturalSizeAndDrawSomething) {
       {"emf/test-068_emfplus_dual.emf", 777, 553},
   };
   for (const Sample& s : samples) {
-    Picture p = DecodeMetafile(ReadBytes(std::string(TILORA_CORPUS) + "/" + s.file), s.file);
+    Picture p = DecodeAtNaturalSize(ReadBytes(std::string(TILORA_CORPUS) + "/" + s.file), s.file);
     EXPECT_NEAR(p.Width(), s.width, 1) << s.file;
     EXPECT_NEAR(p.Height(), s.height, 1) << s.file;
     EXPECT_GT(Coverage(p), p.Width() * p.Height() / 100) << s.file;

@@ -29,6 +29,7 @@ struct Page {
   uint16_t extraSample = 0xffff;   // none
   std::vector<uint16_t> colormap;  // 3 * 2^bits entries for a palette
   Bytes pixels;                    // packed rows, top-down in file order
+  uint32_t rowsPerStrip = 0;       // 0: one strip
 };
 
 Bytes WriteTiff(const std::vector<Page>& pages) {
@@ -43,7 +44,7 @@ Bytes WriteTiff(const std::vector<Page>& pages) {
     TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.height);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.rowsPerStrip ? p.rowsPerStrip : p.height);
     if (p.extraSample != 0xffff) {
       uint16_t extra = p.extraSample;
       TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -203,6 +204,32 @@ TEST(Tiff, RawFaxStreamWithoutHeaderIsRejected) {
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(DecodeError(DecodeTiff, bytes),
             "Cannot load image. Invalid or unexpected TIFF image format.");
+}
+
+TEST(Tiff, ALargePictureIsFetchedInBandsOfWholeStrips) {
+  // 4096 pixels wide: a band is about 1024 rows, here 1100 (eleven strips of 100 rows), so
+  // the picture arrives in three bands whose seams must not show.
+  Page page;
+  page.width = 4096;
+  page.height = 2500;
+  page.samples = 1;
+  page.photometric = PHOTOMETRIC_MINISBLACK;
+  page.compression = COMPRESSION_LZW;
+  page.rowsPerStrip = 100;
+  page.pixels.resize(size_t(page.width) * page.height);
+  auto value = [](uint32_t x, uint32_t y) { return uint8_t(x * 3 + y * 7); };
+  for (uint32_t y = 0; y < page.height; ++y)
+    for (uint32_t x = 0; x < page.width; ++x) page.pixels[size_t(y) * page.width + x] = value(x, y);
+  const Picture p = DecodeTiff(WriteTiff({page}), "");
+  ASSERT_EQ(p.Width(), 4096);
+  ASSERT_EQ(p.Height(), 2500);
+  size_t wrong = 0;
+  for (int y = 0; y < p.Height(); ++y)
+    for (int x = 0; x < p.Width(); ++x) {
+      const uint8_t v = value(uint32_t(x), uint32_t(y));
+      if (p.pixels.Pixel(x, y) != Color(v, v, v)) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace

@@ -41,6 +41,20 @@ TEST(AreaLine, FormatsOneEntry) {
       {{0, 0, 1, 1},
        "50% #1?.jpg",
        R"(<area shape = "rect" coords="0,0,1,1" alt="50% #1?" href="50%25 %231%3F.jpg"/>)"},
+      // A ":" before any "/" would be read as a scheme: such a name links "./" + name, so
+      // the link is always a relative path to the file.
+      {{0, 0, 1, 1},
+       "javascript:alert(1).png",
+       R"x(<area shape = "rect" coords="0,0,1,1" alt="javascript:alert(1)" href="./javascript:alert(1).png"/>)x"},
+      {{0, 0, 1, 1},
+       "JavaScript:alert(\"x\")#.png",
+       R"x(<area shape = "rect" coords="0,0,1,1" alt="JavaScript:alert(&quot;x&quot;)#" href="./JavaScript:alert(&quot;x&quot;)%23.png"/>)x"},
+      {{0, 0, 1, 1},
+       "data:text,50%?.gif",
+       R"(<area shape = "rect" coords="0,0,1,1" alt="data:text,50%?" href="./data:text,50%25%3F.gif"/>)"},
+      {{0, 0, 1, 1},
+       ":x.jpg",
+       R"(<area shape = "rect" coords="0,0,1,1" alt=":x" href="./:x.jpg"/>)"},
   };
   for (const Case& c : cases) EXPECT_EQ(AreaLine(MapEntry{c.rect, c.name}), c.line);
 }
@@ -69,6 +83,10 @@ TEST(MapFile, TextIsExactWithCrLfAfterEveryLine) {
   EXPECT_EQ(MapFileText("x.png", 1, 2, {}),
             "<html>\r\n<body>\r\n<img src=\"x.png\" width=\"1\" height=\"2\" alt=\"x\" "
             "usemap=\"#x\" />\r\n<map name=\"x\">\r\n</map>\r\n</body>\r\n</html>\r\n");
+  // The picture's own name is a link too: a ":" in it makes it "./" + name.
+  EXPECT_NE(
+      MapFileText("web/vbscript:msgbox.jpg", 1, 2, {}).find("<img src=\"./vbscript:msgbox.jpg\""),
+      std::string::npos);
   // A name without a "." keeps a usable map name.
   EXPECT_NE(MapFileText("dir/strip", 1, 1, {}).find("<map name=\"strip\">"), std::string::npos);
 }

@@ -255,7 +255,12 @@ Picture DecodeDib(std::span<const uint8_t> dib, std::optional<size_t> pixelOffse
 
   const int width = int(h.width);
   const size_t stride = Stride(width, h.bitCount);
-  if (!rle) {
+  if (rle) {
+    // A run of two bytes gives at most 255 pixels: a file with less data than that for the
+    // whole picture is refused before the picture is allocated. (Escapes that skip pixels
+    // or end the picture early could describe more, but leave it undrawn.)
+    CheckDataCanHold(r.Remaining(), uint64_t(width) * uint64_t(height), 128, r.FormatName());
+  } else {
     // Every row must be there before anything is allocated; the last row may lack its padding.
     size_t need =
         CheckedAdd(CheckedMul(stride, size_t(height - 1)), (size_t(width) * h.bitCount + 7) / 8);

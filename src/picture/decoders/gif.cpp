@@ -100,6 +100,10 @@ Picture DecodeGif(std::span<const uint8_t> data, const std::string&) {
   const int64_t width = std::max<int64_t>(screenWidth, int64_t(desc.Left) + desc.Width);
   const int64_t height = std::max<int64_t>(screenHeight, int64_t(desc.Top) + desc.Height);
   CheckPictureSize(width, height);
+  // The canvas is allocated only when the rest of the file could fill it: LZW gives at most
+  // about 2730 pixels a byte, so a header alone cannot claim a canvas of gigabytes.
+  CheckDataCanHold(data.size() - src.pos, uint64_t(width) * uint64_t(height), kLzwMaxRatio,
+                   kFormat);
 
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   // Without any colour table the indices are shown as a grey ramp.

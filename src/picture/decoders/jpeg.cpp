@@ -40,6 +40,7 @@ struct Session {
   // Everything the decode fills lives here, beside the state that the jump must not skip.
   Bitmap bitmap;
   std::vector<uint8_t> cmyk;
+  std::vector<uint8_t> line;
 
   ~Session() {
     if (created) jpeg_destroy_decompress(&cinfo);
@@ -62,8 +63,14 @@ void OnError(j_common_ptr cinfo) {
 
 void OnMessage(j_common_ptr cinfo, int level) {
   // Warnings about corrupt data are tolerated (libjpeg fills in what it can), but a file
-  // that simply stops is reported as truncated rather than shown half grey.
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) Fail(cinfo, Failure::kTruncated);
+  // that simply stops is reported as truncated rather than shown half grey: also one whose
+  // data stops at a marker (its end marker, say) before the picture is complete, as a
+  // header with nothing behind it does. A progressive file says so while its scans are
+  // read, before the picture is allocated.
+  if (level < 0 &&
+      (cinfo->err->msg_code == JWRN_JPEG_EOF || cinfo->err->msg_code == JWRN_HIT_MARKER)) {
+    Fail(cinfo, Failure::kTruncated);
+  }
 }
 
 void OnProgress(j_common_ptr cinfo) {
@@ -81,6 +88,46 @@ int OrientationOf(const jpeg_decompress_struct& cinfo) {
     return ExifOrientation(std::span<const uint8_t>(m->data, m->data_length));
   }
   return 1;
+}
+
+// Puts decoded row sy (w pixels, blue-green-red) of a w x h picture where its EXIF
+// orientation (2..8) puts it in the upright picture, so that the picture is held once.
+void PlaceUpright(Bitmap& dst, int orientation, int w, int h, int sy, const uint8_t* in) {
+  for (int sx = 0; sx < w; ++sx, in += 3) {
+    int x = sx, y = sy;
+    switch (orientation) {
+      case 2:
+        x = w - 1 - sx;
+        break;
+      case 3:
+        x = w - 1 - sx;
+        y = h - 1 - sy;
+        break;
+      case 4:
+        y = h - 1 - sy;
+        break;
+      case 5:
+        x = sy;
+        y = sx;
+        break;
+      case 6:
+        x = h - 1 - sy;
+        y = sx;
+        break;
+      case 7:
+        x = h - 1 - sy;
+        y = w - 1 - sx;
+        break;
+      case 8:
+        x = sy;
+        y = w - 1 - sx;
+        break;
+    }
+    uint8_t* out = dst.Row(y) + 3 * size_t(x);
+    out[0] = in[0];
+    out[1] = in[1];
+    out[2] = in[2];
+  }
 }
 
 }  // namespace
@@ -125,33 +172,39 @@ Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
 
   const int width = int(s.cinfo.output_width);
   const int height = int(s.cinfo.output_height);
-  bitmap = Bitmap(width, height);
+  const bool turned = orientation > 1;
+  const bool swaps = orientation >= 5;
+  bitmap = Bitmap(swaps ? height : width, swaps ? width : height);
   if (isCmyk) cmyk.resize(CheckedMul(size_t(width), 4));
+  // A turned picture's rows pass through one row of their own on the way to their place.
+  if (turned) s.line.resize(CheckedMul(size_t(width), 3));
   // Photoshop writes CMYK inverted and says so with its Adobe marker; without the marker the
   // samples are taken as plain CMYK.
   const bool inverted = s.cinfo.saw_Adobe_marker;
 
   while (s.cinfo.output_scanline < s.cinfo.output_height) {
     int y = int(s.cinfo.output_scanline);
+    uint8_t* bgr = turned ? s.line.data() : bitmap.Row(y);
     if (!isCmyk) {
-      JSAMPROW row = bitmap.Row(y);
+      JSAMPROW row = bgr;
       jpeg_read_scanlines(&s.cinfo, &row, 1);
-      continue;
+    } else {
+      JSAMPROW row = cmyk.data();
+      jpeg_read_scanlines(&s.cinfo, &row, 1);
+      uint8_t* out = bgr;
+      for (int x = 0; x < width; ++x, out += 3) {
+        const uint8_t* in = &cmyk[4 * size_t(x)];
+        // Amounts of ink left out, 0..255: white paper minus each ink.
+        unsigned c = inverted ? in[0] : 255u - in[0];
+        unsigned m = inverted ? in[1] : 255u - in[1];
+        unsigned yl = inverted ? in[2] : 255u - in[2];
+        unsigned k = inverted ? in[3] : 255u - in[3];
+        out[2] = uint8_t(c * k / 255);
+        out[1] = uint8_t(m * k / 255);
+        out[0] = uint8_t(yl * k / 255);
+      }
     }
-    JSAMPROW row = cmyk.data();
-    jpeg_read_scanlines(&s.cinfo, &row, 1);
-    uint8_t* out = bitmap.Row(y);
-    for (int x = 0; x < width; ++x, out += 3) {
-      const uint8_t* in = &cmyk[4 * size_t(x)];
-      // Amounts of ink left out, 0..255: white paper minus each ink.
-      unsigned c = inverted ? in[0] : 255u - in[0];
-      unsigned m = inverted ? in[1] : 255u - in[1];
-      unsigned yl = inverted ? in[2] : 255u - in[2];
-      unsigned k = inverted ? in[3] : 255u - in[3];
-      out[2] = uint8_t(c * k / 255);
-      out[1] = uint8_t(m * k / 255);
-      out[0] = uint8_t(yl * k / 255);
-    }
+    if (turned) PlaceUpright(bitmap, orientation, width, height, y, bgr);
   }
   // No jpeg_finish_decompress: every row is in, and a file that lacks only its end marker
   // is complete enough to show.
@@ -159,7 +212,7 @@ Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
   Picture picture;
   picture.pixels = std::move(bitmap);
   picture.format = kFormat;
-  return Upright(std::move(picture), orientation);
+  return picture;  // already upright
 }
 
 }  // namespace tilora

@@ -565,11 +565,19 @@ class MetafileImage : public VectorImage {
   int NaturalHeight() const override { return int(height_); }
 
   void Render(int width, int height, Bitmap& pixels, std::vector<uint8_t>& alpha) const override {
+    RenderTopLeft(width, height, width, height, pixels, alpha);
+  }
+
+  // Played at width x height onto an image of only the part kept: the rest falls outside.
+  void RenderTopLeft(int width, int height, int keepWidth, int keepHeight, Bitmap& pixels,
+                     std::vector<uint8_t>& alpha) const override {
     CheckPictureSize(width, height);
-    pixels = Bitmap(width, height);
-    alpha.assign(size_t(width) * size_t(height), 0);
-    if (width == 0 || height == 0) return;
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    const int outWidth = std::clamp(keepWidth, 0, width);
+    const int outHeight = std::clamp(keepHeight, 0, height);
+    pixels = Bitmap(outWidth, outHeight);
+    alpha.assign(size_t(outWidth) * size_t(outHeight), 0);
+    if (outWidth == 0 || outHeight == 0) return;
+    QImage image(outWidth, outHeight, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) throw Error("Cannot load image. Not enough memory for the metafile.");
     image.fill(Qt::transparent);
     {
@@ -594,11 +602,11 @@ class MetafileImage : public VectorImage {
         metafile::PlayEmf(data_, emf_, player);
       }
     }
-    for (int y = 0; y < height; ++y) {
+    for (int y = 0; y < outHeight; ++y) {
       const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
       uint8_t* out = pixels.Row(y);
-      uint8_t* a = alpha.data() + size_t(y) * size_t(width);
-      for (int x = 0; x < width; ++x) {
+      uint8_t* a = alpha.data() + size_t(y) * size_t(outWidth);
+      for (int x = 0; x < outWidth; ++x) {
         const QRgb p = qUnpremultiply(in[x]);
         a[x] = uint8_t(qAlpha(p));
         if (a[x] == 0) continue;  // stays white
@@ -648,9 +656,15 @@ Picture DecodeMetafile(std::span<const uint8_t> data, const std::string&) {
   }
   auto image =
       std::make_shared<MetafileImage>(std::vector<uint8_t>(data.begin(), data.end()), kind);
+  // Played once at one pixel, so that a broken record fails the load as it always did; the
+  // picture itself is played at the size it is drawn to, never at its header's say-so.
+  {
+    Bitmap probe;
+    std::vector<uint8_t> probeAlpha;
+    image->Render(1, 1, probe, probeAlpha);
+  }
   Picture picture;
   picture.format = kFormat;
-  image->Render(image->NaturalWidth(), image->NaturalHeight(), picture.pixels, picture.alpha);
   picture.vector = std::move(image);
   return picture;
 }

@@ -110,6 +110,7 @@ std::vector<uint8_t> DecodeChannel(ByteReader& file, std::span<const uint8_t> pa
                                              : packed.size() * 1032 + 1032;
   if (size > reach) file.Truncated();
   std::vector<uint8_t> out(size);
+  if (size == 0) return out;  // a layer without area: nothing to copy from or into
   if (compression == kNone) {
     const size_t padded = (width + 3) & ~size_t(3);
     if (packed.size() >= padded * height && padded != width) {
@@ -267,7 +268,12 @@ Picture DecodePaintShopPro(std::span<const uint8_t> data, const std::string&) {
   }
 
   // The layer is placed on a canvas of the picture's size; what it leaves uncovered is
-  // transparent.
+  // transparent. The canvas is allocated only when the file could hold a picture of its
+  // size, as the layer's channels are, so that a header alone cannot claim gigabytes.
+  const uint64_t maxRatio = attributes->compression == kNone  ? 1
+                            : attributes->compression == kRle ? 64
+                                                              : kDeflateMaxRatio;
+  CheckDataCanHold(data.size(), uint64_t(width) * uint64_t(height), maxRatio, kFormat);
   Picture picture;
   picture.format = kFormat;
   picture.pixels = Bitmap(width, height);

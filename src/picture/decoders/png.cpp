@@ -25,7 +25,7 @@ struct Session {
   volatile Failure failure = Failure::kNone;
   Bitmap bitmap;
   std::vector<uint8_t> alpha;
-  std::vector<uint8_t> rows;  // BGRA, one row or (interlaced) the whole picture
+  std::vector<uint8_t> row;  // BGRA, one row
 
   ~Session() {
     if (png != nullptr) png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
@@ -126,8 +126,12 @@ Picture DecodePng(std::span<const uint8_t> data, const std::string&) {
 
   const png_uint_32 width = png_get_image_width(s.png, s.info);
   const png_uint_32 height = png_get_image_height(s.png, s.info);
-  // Refused before anything the size of the picture is allocated.
+  // Refused before anything the size of the picture is allocated: too large, or more than
+  // the rest of the file could inflate to (each row is its filter byte and its samples).
   CheckPictureSize(width, height);
+  const uint64_t fileRowBytes = png_get_rowbytes(s.png, s.info);
+  CheckDataCanHold(data.size() - s.position, (fileRowBytes + 1) * uint64_t(height),
+                   kDeflateMaxRatio, kFormat);
   const int colorType = png_get_color_type(s.png, s.info);
   hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(s.png, s.info, PNG_INFO_tRNS);
   key = KeyColor(s.png, s.info);
@@ -146,8 +150,7 @@ Picture DecodePng(std::span<const uint8_t> data, const std::string&) {
   s.bitmap = Bitmap(int(width), int(height));
   if (hasAlpha) s.alpha.assign(CheckedMul(width, height), 255);
   const size_t rowBytes = size_t(width) * 4;
-  // An interlaced picture is filled in over several passes, so it is kept whole meanwhile.
-  s.rows.assign(passes > 1 ? CheckedMul(rowBytes, height) : rowBytes, 0);
+  s.row.assign(rowBytes, 0);
 
   auto split = [&](png_uint_32 y, const uint8_t* in) {
     uint8_t* out = s.bitmap.Row(int(y));
@@ -159,15 +162,24 @@ Picture DecodePng(std::span<const uint8_t> data, const std::string&) {
       if (a != nullptr) a[x] = in[3];
     }
   };
-  if (passes > 1) {
-    for (int pass = 0; pass < passes; ++pass) {
-      for (png_uint_32 y = 0; y < height; ++y) png_read_row(s.png, &s.rows[y * rowBytes], nullptr);
+  // An interlaced picture is filled in over several passes; libpng adds each pass's pixels
+  // to the row it is given, so the row is put together again from the picture for every
+  // pass instead of holding a second, BGRA copy of the whole picture.
+  auto join = [&](png_uint_32 y, uint8_t* out) {
+    const uint8_t* in = s.bitmap.Row(int(y));
+    const uint8_t* a = hasAlpha ? &s.alpha[size_t(y) * width] : nullptr;
+    for (png_uint_32 x = 0; x < width; ++x, in += 3, out += 4) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+      out[3] = a != nullptr ? a[x] : 255;
     }
-    for (png_uint_32 y = 0; y < height; ++y) split(y, &s.rows[y * rowBytes]);
-  } else {
+  };
+  for (int pass = 0; pass < passes; ++pass) {
     for (png_uint_32 y = 0; y < height; ++y) {
-      png_read_row(s.png, s.rows.data(), nullptr);
-      split(y, s.rows.data());
+      if (pass > 0) join(y, s.row.data());
+      png_read_row(s.png, s.row.data(), nullptr);
+      split(y, s.row.data());
     }
   }
   // png_read_end is skipped: the chunks after the image data change nothing we show.

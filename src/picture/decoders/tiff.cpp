@@ -118,6 +118,39 @@ uint8_t Unpremultiply(uint32_t c, uint32_t a) {
   return uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
 }
 
+// The best ratio of the compressions whose output is bounded; 0 for the others (JPEG, fax
+// and the like can describe large pictures in very few bytes).
+uint64_t MaxRatio(uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE:
+      return 1;
+    case COMPRESSION_LZW:
+      return kLzwMaxRatio;
+    case COMPRESSION_PACKBITS:
+      return kPackBitsMaxRatio;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+      return kDeflateMaxRatio;
+    default:
+      return 0;
+  }
+}
+
+// Rows fetched at a time: whole strips or tiles (a strip cut in two would be decoded
+// twice), about 16 MB of RGBA at least.
+uint32_t BandRows(TIFF* tif, uint32_t width, uint32_t height) {
+  uint32_t unit = height;
+  if (TIFFIsTiled(tif)) {
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+  } else {
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+  }
+  unit = std::clamp<uint32_t>(unit, 1, height);
+  const uint32_t wanted = std::max<uint32_t>(1, uint32_t((4u << 20) / width));
+  const uint64_t rows = (uint64_t(wanted) + unit - 1) / unit * unit;
+  return uint32_t(std::min<uint64_t>(rows, height));
+}
+
 }  // namespace
 
 Picture DecodeTiff(std::span<const uint8_t> data, const std::string&) {
@@ -130,13 +163,22 @@ Picture DecodeTiff(std::span<const uint8_t> data, const std::string&) {
     ThrowInvalidImage(kFormat);
   }
   CheckPictureSize(width, height);
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_COMPRESSION, &compression);
+  if (const uint64_t ratio = MaxRatio(compression)) {
+    const uint64_t rowBytes = uint64_t(TIFFScanlineSize64(tif.get()));
+    CheckDataCanHold(data.size(), rowBytes * height, ratio, kFormat);
+  }
 
   RgbaImage img(tif.get());
   img->req_orientation = ORIENTATION_TOPLEFT;
-  std::vector<uint32_t> raster(size_t(width) * size_t(height));
-  if (!TIFFRGBAImageGet(img.get(), raster.data(), width, height)) {
-    ThrowInvalidImage(kFormat);
-  }
+  // The picture is fetched a band of rows at a time, so that only the picture itself is held
+  // whole. A file stored in another row order is turned upright by libtiff only as a whole.
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+  const uint32_t bandRows =
+      orientation == ORIENTATION_TOPLEFT ? BandRows(tif.get(), width, height) : height;
+  std::vector<uint32_t> band(size_t(width) * bandRows);
 
   Picture picture;
   picture.format = kFormat;
@@ -145,25 +187,32 @@ Picture DecodeTiff(std::span<const uint8_t> data, const std::string&) {
   // straight, as the blending expects.
   const bool hasAlpha =
       img->alpha == EXTRASAMPLE_ASSOCALPHA || img->alpha == EXTRASAMPLE_UNASSALPHA;
-  if (hasAlpha) picture.alpha.resize(raster.size());
-  for (uint32_t y = 0; y < height; ++y) {
-    const uint32_t* in = raster.data() + size_t(y) * width;
-    uint8_t* out = picture.pixels.Row(int(y));
-    for (uint32_t x = 0; x < width; ++x) {
-      const uint32_t abgr = in[x];
-      uint32_t r = TIFFGetR(abgr), g = TIFFGetG(abgr), b = TIFFGetB(abgr);
-      if (hasAlpha) {
-        const uint32_t a = TIFFGetA(abgr);
-        picture.alpha[size_t(y) * width + x] = uint8_t(a);
-        if (a != 0 && a != 255) {
-          r = Unpremultiply(r, a);
-          g = Unpremultiply(g, a);
-          b = Unpremultiply(b, a);
+  if (hasAlpha) picture.alpha.resize(size_t(width) * height);
+  for (uint32_t top = 0; top < height; top += bandRows) {
+    const uint32_t rows = std::min(bandRows, height - top);
+    img->row_offset = int(top);
+    img->col_offset = 0;
+    if (!TIFFRGBAImageGet(img.get(), band.data(), width, rows)) ThrowInvalidImage(kFormat);
+    for (uint32_t by = 0; by < rows; ++by) {
+      const uint32_t y = top + by;
+      const uint32_t* in = band.data() + size_t(by) * width;
+      uint8_t* out = picture.pixels.Row(int(y));
+      for (uint32_t x = 0; x < width; ++x) {
+        const uint32_t abgr = in[x];
+        uint32_t r = TIFFGetR(abgr), g = TIFFGetG(abgr), b = TIFFGetB(abgr);
+        if (hasAlpha) {
+          const uint32_t a = TIFFGetA(abgr);
+          picture.alpha[size_t(y) * width + x] = uint8_t(a);
+          if (a != 0 && a != 255) {
+            r = Unpremultiply(r, a);
+            g = Unpremultiply(g, a);
+            b = Unpremultiply(b, a);
+          }
         }
+        out[3 * x] = uint8_t(b);
+        out[3 * x + 1] = uint8_t(g);
+        out[3 * x + 2] = uint8_t(r);
       }
-      out[3 * x] = uint8_t(b);
-      out[3 * x + 1] = uint8_t(g);
-      out[3 * x + 2] = uint8_t(r);
     }
   }
   return picture;
