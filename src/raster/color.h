@@ -23,9 +23,4 @@ inline constexpr Color kSeeThrough{255, 0, 255};
 inline constexpr Color kWhite{255, 255, 255};
 inline constexpr Color kBlack{0, 0, 0};
 
-// Earlier spellings, still in use in the decoders and a few tests.
-inline constexpr Color clFuchsia = kSeeThrough;
-inline constexpr Color clWhite = kWhite;
-inline constexpr Color clBlack = kBlack;
-
 }  // namespace tilora

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "raster/error.h"
+#include "raster/path.h"
 
 namespace tilora {
 
@@ -22,18 +23,6 @@ constexpr size_t kBufferSize = 1 << 16;
 
 [[noreturn]] void ThrowCannotCreate(const std::string& path, int err) {
   throw Error(Format("Cannot create file \"%s\". %s", path.c_str(), std::strerror(err)));
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file a path names once symbolic links are followed, even when the last link points
@@ -102,7 +91,7 @@ class HoldBackFatalSignals {
 std::string KeepEarlier(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = FolderOf(target) + "/." + NameOf(target) + ".old-" +
+    const std::string name = FolderOf(target) + "/." + FileNameOf(target) + ".old-" +
                              std::to_string(getpid()) + "-" + std::to_string(counter++);
     if (::link(target.c_str(), name.c_str()) == 0) return name;
     if (errno != EEXIST) break;
@@ -125,7 +114,7 @@ SafeFile::SafeFile(const std::string& path) : path_(path) {
     // root passes access(); a file without write bits is still read-only to the user.
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ThrowCannotCreate(path, EACCES);
   }
-  tempPath_ = FolderOf(target_) + "/." + NameOf(target_) + ".XXXXXX";
+  tempPath_ = FolderOf(target_) + "/." + FileNameOf(target_) + ".XXXXXX";
   {
     // Registered before a fatal signal can see the file.
     HoldBackFatalSignals holdBack;

@@ -28,10 +28,10 @@ TEST(BmpTest, RowOrderAndPaletteDepths) {
   s.pixels = {0, 1, 2, 7, /**/ 2, 2, 1, 0};  // index 7 is past the palette: black
   Picture bottomUp = DecodeBmp(EncodeBmp(s), "");
   EXPECT_EQ(Row(bottomUp, 0), (std::vector<Color>{c2, c2, c1, c0}));
-  EXPECT_EQ(Row(bottomUp, 1), (std::vector<Color>{c0, c1, c2, clBlack}));
+  EXPECT_EQ(Row(bottomUp, 1), (std::vector<Color>{c0, c1, c2, kBlack}));
   s.height = -2;
   Picture topDown = DecodeBmp(EncodeBmp(s), "");
-  EXPECT_EQ(Row(topDown, 0), (std::vector<Color>{c0, c1, c2, clBlack}));
+  EXPECT_EQ(Row(topDown, 0), (std::vector<Color>{c0, c1, c2, kBlack}));
 
   BmpLayout one;
   one.bitCount = 1;

@@ -89,9 +89,9 @@ TEST(Eps, PostScriptIsRenderedAtItsBoundingBox) {
     Picture p = DecodeEps(file, "");
     ASSERT_EQ(p.Width(), 10);
     ASSERT_EQ(p.Height(), 8);
-    EXPECT_EQ(p.pixels.Pixel(0, 0), clWhite);
+    EXPECT_EQ(p.pixels.Pixel(0, 0), kWhite);
     EXPECT_EQ(p.pixels.Pixel(4, 4), Color(255, 0, 0));  // inside the box
-    EXPECT_EQ(p.pixels.Pixel(9, 7), clWhite);
+    EXPECT_EQ(p.pixels.Pixel(9, 7), kWhite);
   }
   // Broken PostScript is an invalid file, not a blank page.
   EXPECT_EQ(MessageOf(BytesOf("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\nnosuchop\n")),
@@ -197,7 +197,7 @@ TEST_F(HostileEps, FilesOutsideItsPrivateFolderAreOutOfReach) {
     try {
       Picture p = DecodeEps(BytesOf(ps), "");
       ASSERT_EQ(p.Width(), 10);
-      EXPECT_EQ(p.pixels.Pixel(5, 5), clWhite) << "the attempt got through";
+      EXPECT_EQ(p.pixels.Pixel(5, 5), kWhite) << "the attempt got through";
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(), "Cannot load image. Invalid or unexpected EPS image format.");
     }

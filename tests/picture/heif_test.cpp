@@ -39,8 +39,8 @@ TEST(HeifTest, APhonesGridPhotoShowsUprightAndWhole) {
   auto near = [](Color a, Color b) {
     return std::abs(a.r - b.r) <= 12 && std::abs(a.g - b.g) <= 12 && std::abs(a.b - b.b) <= 12;
   };
-  EXPECT_PRED2(near, p.pixels.Pixel(90, 5), clBlack) << "the mark, turned to the top right";
-  EXPECT_PRED2(near, p.pixels.Pixel(3, 120), clWhite) << "the bar, turned to the bottom left";
+  EXPECT_PRED2(near, p.pixels.Pixel(90, 5), kBlack) << "the mark, turned to the top right";
+  EXPECT_PRED2(near, p.pixels.Pixel(3, 120), kWhite) << "the bar, turned to the bottom left";
   // Every tile is there: each quarter of the stored picture has its own colour, and the part
   // of the lower tiles below the crop (painted grey) is not.
   for (int y = 0; y < 128; ++y) {

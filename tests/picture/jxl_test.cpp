@@ -84,7 +84,7 @@ TEST(JxlTest, SixteenBitSamplesArriveAsEightBits) {
   // pattern16_lossless.jxl: every sample is v * 256 + a small offset; 8-bit output rounds it.
   const Picture p = DecodeJxl(Sample("pattern16_lossless.jxl"), "");
   ASSERT_EQ(p.Width(), 64);
-  EXPECT_EQ(p.pixels.Pixel(2, 2), clBlack);  // the mark: 0 * 256 + (2*37 + 2*11) % 256
+  EXPECT_EQ(p.pixels.Pixel(2, 2), kBlack);   // the mark: 0 * 256 + (2*37 + 2*11) % 256
   EXPECT_EQ(p.pixels.Pixel(40, 20).b, 128);  // 128 * 256 + 164: rounds down to 128
   EXPECT_FALSE(p.HasAlpha());
 }

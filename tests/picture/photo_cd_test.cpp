@@ -75,7 +75,7 @@ TEST(PhotoCd, AppliesTheRotation) {
     Picture p = DecodePhotoCd(PcdFile(c.rotation, 0, 156, 137), "x.pcd");
     ASSERT_EQ(p.Width(), c.width);
     ASSERT_EQ(p.Height(), c.height);
-    EXPECT_EQ(p.pixels.Pixel(c.x, c.y), clBlack);
+    EXPECT_EQ(p.pixels.Pixel(c.x, c.y), kBlack);
   }
 }
 

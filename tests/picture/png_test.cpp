@@ -99,7 +99,7 @@ TEST(PngTest, SingleColourTransparencyGivesAKeyColour) {
       {"rgb 8", layout(2, 8, {0, 1, 0, 2, 0, 3}), Color(1, 2, 3)},
       {"rgb 16", layout(2, 16, {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0x01}), Color(0x12, 0xAB, 0xFF)},
       {"palette, one clear entry", layout(3, 8, {255, 255, 0, 255}, 19), palColor(2)},
-      {"palette, one partial entry", layout(3, 8, {255, 128}, 19), clBlack},
+      {"palette, one partial entry", layout(3, 8, {255, 128}, 19), kBlack},
       {"palette, two clear entries", layout(3, 8, {0, 255, 0}, 19), std::nullopt},
       {"palette, clear and partial", layout(3, 8, {0, 100}, 19), std::nullopt},
       {"palette, all listed opaque", layout(3, 8, {255, 255, 255}, 19), std::nullopt},

@@ -76,7 +76,7 @@ TEST(WebpTest, TheExifOrientationTurnsPixelsAndAlphaUpright) {
       DecodeWebp(WithExif(simple, ExifOrientationBlock(6, false), 64, 48, true), "");
   ASSERT_EQ(turned.Width(), 48);
   ASSERT_EQ(turned.Height(), 64);
-  EXPECT_EQ(turned.pixels.Pixel(44, 3), clBlack);
+  EXPECT_EQ(turned.pixels.Pixel(44, 3), kBlack);
   EXPECT_EQ(turned.alpha[size_t(60) * 48 + 44], 0);
 }
 
@@ -86,7 +86,7 @@ TEST(WebpTest, AnAnimationGivesItsFirstFrameOnItsCanvas) {
   ASSERT_EQ(p.Height(), 48);
   // The first frame is the pattern itself (the second one inverts it): black at the top left,
   // red rising to the right, green downwards, blue 128; every pixel opaque.
-  EXPECT_EQ(p.pixels.Pixel(2, 2), clBlack);
+  EXPECT_EQ(p.pixels.Pixel(2, 2), kBlack);
   EXPECT_EQ(p.pixels.Pixel(40, 20), Color(160, 100, 128));
   EXPECT_FALSE(p.HasAlpha());
 }

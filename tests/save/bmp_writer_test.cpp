@@ -13,7 +13,7 @@ TEST(BmpWriterTest, ThreeByTwoStripByteForByte) {
   strip.SetPixel(2, 0, Color(0x07, 0x08, 0x09));
   strip.SetPixel(0, 1, Color(0x11, 0x12, 0x13));
   strip.SetPixel(1, 1, Color(0x14, 0x15, 0x16));
-  strip.SetPixel(2, 1, clFuchsia);
+  strip.SetPixel(2, 1, kSeeThrough);
   VectorSink out;
   WriteBmp(out, strip);
   const std::vector<uint8_t> expected = {

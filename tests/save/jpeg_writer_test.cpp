@@ -167,7 +167,7 @@ TEST(JpegWriterTest, DecodesBackCloseToTheStrip) {
   for (int y = 0; y < 64; ++y) {
     for (int x = 0; x < 96; ++x) strip.SetPixel(x, y, Color(uint8_t(x * 2), uint8_t(y * 3), 128));
   }
-  strip.Fill(Rect{0, 32, 48, 64}, clFuchsia);
+  strip.Fill(Rect{0, 32, 48, 64}, kSeeThrough);
   Bitmap decoded;
   ASSERT_TRUE(DecodeJpeg(Jpeg(strip), decoded));
   ASSERT_EQ(decoded.Width(), 96);

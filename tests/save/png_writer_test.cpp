@@ -106,7 +106,7 @@ std::vector<uint8_t> Png(const Bitmap& strip, bool transparent) {
 
 TEST(PngWriterTest, HeaderAndTransparencyChunks) {
   Bitmap strip(800, 269, Color(10, 20, 30));
-  strip.SetPixel(0, 268, clFuchsia);
+  strip.SetPixel(0, 268, kSeeThrough);
 
   std::vector<Chunk> on = ParsePng(Png(strip, true));
   ASSERT_EQ(Types(on), (std::vector<std::string>{"IHDR", "tRNS", "IDAT", "IEND"}));

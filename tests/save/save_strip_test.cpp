@@ -38,7 +38,7 @@ Expected Expect(const std::function<void(ByteSink&)>& write) {
 
 TEST_F(SaveStripAsTest, WritesWithTheWriterTheExtensionSelects) {
   Bitmap strip = testing::NoiseStrip(40, 30, 11);
-  strip.SetPixel(0, 29, clFuchsia);
+  strip.SetPixel(0, 29, kSeeThrough);
   const bool transparent = true;
   struct Case {
     const char* name;
@@ -50,7 +50,7 @@ TEST_F(SaveStripAsTest, WritesWithTheWriterTheExtensionSelects) {
       {"a", Expect([&](ByteSink& o) { WriteJpeg(o, strip); })},
       {"a.WebP", Expect([&](ByteSink& o) { WriteWebp(o, strip); })},
       // The GIF writer gets the bottom-left pixel as the transparent colour.
-      {"a.gifx", Expect([&](ByteSink& o) { WriteGifFile(o, strip, transparent, clFuchsia); })},
+      {"a.gifx", Expect([&](ByteSink& o) { WriteGifFile(o, strip, transparent, kSeeThrough); })},
   };
   for (const Case& c : cases) {
     const fs::path path = dir_ / c.name;
@@ -79,7 +79,7 @@ TEST_F(SaveStripAsTest, WritesWithTheWriterTheExtensionSelects) {
 TEST_F(SaveStripAsTest, ReplacesAnEarlierFile) {
   const fs::path path = dir_ / "a.png";
   std::ofstream(path) << "an older picture, longer than the new one will be ......";
-  Bitmap strip(2, 2, clFuchsia);
+  Bitmap strip(2, 2, kSeeThrough);
   SaveStripAs(path.string(), strip, false);
   VectorSink expected;
   WritePng(expected, strip, false);

@@ -18,7 +18,7 @@ Bitmap GradientStrip(int width, int height) {
       strip.SetPixel(x, y, Color(uint8_t(x * 2), uint8_t(y * 3), 128));
     }
   }
-  strip.Fill(Rect{0, height / 2, width / 2, height}, clFuchsia);
+  strip.Fill(Rect{0, height / 2, width / 2, height}, kSeeThrough);
   return strip;
 }
 

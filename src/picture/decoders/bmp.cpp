@@ -140,7 +140,7 @@ void DecodeRle(ByteReader& r, const Header& h, const std::vector<Color>& palette
   const int width = bitmap.Width();
   const int height = bitmap.Height();
   const bool four = h.compression == kRle4;
-  auto color = [&](unsigned index) { return index < palette.size() ? palette[index] : clBlack; };
+  auto color = [&](unsigned index) { return index < palette.size() ? palette[index] : kBlack; };
   int x = 0, y = 0;
   auto put = [&](unsigned index) {
     if (x < width && y < height) Put(rows.Row(y) + 3 * size_t(x), color(index));
@@ -269,7 +269,7 @@ Picture DecodeDib(std::span<const uint8_t> dib, std::optional<size_t> pixelOffse
 
   Picture picture;
   picture.format = kFormat;
-  Color background = palette.empty() ? clBlack : palette[0];
+  Color background = palette.empty() ? kBlack : palette[0];
   picture.pixels = Bitmap(width, int(height), background);
   RowWriter rows(picture.pixels, topDown);
 
@@ -292,7 +292,7 @@ Picture DecodeDib(std::span<const uint8_t> dib, std::optional<size_t> pixelOffse
         for (int x = 0; x < width; ++x, out += 3) {
           unsigned shift = 8 - bits * (unsigned(x) % perByte + 1);
           unsigned index = (in[size_t(x) / perByte] >> shift) & mask;
-          Put(out, index < palette.size() ? palette[index] : clBlack);
+          Put(out, index < palette.size() ? palette[index] : kBlack);
         }
       } else if (h.bitCount == 24) {
         for (int x = 0; x < width; ++x, out += 3) {

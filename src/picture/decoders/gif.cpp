@@ -115,7 +115,7 @@ Picture DecodeGif(std::span<const uint8_t> data, const std::string&) {
         const GifColorType& c = map->Colors[i];
         palette[i] = Color(c.Red, c.Green, c.Blue);
       } else {
-        palette[i] = clBlack;  // an index past the table's end
+        palette[i] = kBlack;  // an index past the table's end
       }
     }
   }

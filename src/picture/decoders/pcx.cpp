@@ -100,8 +100,8 @@ Picture DecodePcx(std::span<const uint8_t> data, const std::string&) {
         for (int i = 0; i < 256; ++i) palette[i] = Color(uint8_t(i), uint8_t(i), uint8_t(i));
       }
     } else if (depth == 1) {
-      palette[0] = clBlack;  // monochrome pictures are black and white whatever the header says
-      palette[1] = clWhite;
+      palette[0] = kBlack;  // monochrome pictures are black and white whatever the header says
+      palette[1] = kWhite;
     } else if (depth == 2 && planes == 1) {
       auto cga = CgaPalette(headerPalette);
       std::copy(cga.begin(), cga.end(), palette.begin());

@@ -93,7 +93,7 @@ std::optional<Color> KeyColor(png_structp png, png_infop info) {
     if (trans[i] == 0 && firstClear < 0) firstClear = i;
   }
   if (notOpaque != 1) return std::nullopt;
-  if (firstClear < 0) return clBlack;
+  if (firstClear < 0) return kBlack;
   return Color(palette[firstClear].red, palette[firstClear].green, palette[firstClear].blue);
 }
 
