@@ -32,43 +32,38 @@ int ExifOrientation(std::span<const uint8_t> exif) {
   return 1;
 }
 
-namespace {
-
-// Where pixel (x, y) of the upright picture lies in the stored w x h one.
-void SourceOf(int orientation, int w, int h, int x, int y, int& sx, int& sy) {
-  sx = x;
-  sy = y;
+void UprightPlaceOf(int orientation, int w, int h, int sx, int sy, int& x, int& y) {
+  x = sx;
+  y = sy;
   switch (orientation) {
     case 2:
-      sx = w - 1 - x;
+      x = w - 1 - sx;
       break;
     case 3:
-      sx = w - 1 - x;
-      sy = h - 1 - y;
+      x = w - 1 - sx;
+      y = h - 1 - sy;
       break;
     case 4:
-      sy = h - 1 - y;
+      y = h - 1 - sy;
       break;
     case 5:
-      sx = y;
-      sy = x;
+      x = sy;
+      y = sx;
       break;
     case 6:
-      sx = y;
-      sy = h - 1 - x;
+      x = h - 1 - sy;
+      y = sx;
       break;
     case 7:
-      sx = w - 1 - y;
-      sy = h - 1 - x;
+      x = h - 1 - sy;
+      y = w - 1 - sx;
       break;
     case 8:
-      sx = w - 1 - y;
-      sy = x;
+      x = sy;
+      y = w - 1 - sx;
       break;
   }
 }
-
-}  // namespace
 
 Picture Upright(Picture picture, int orientation) {
   if (orientation < 2 || orientation > 8) return picture;  // moved out: no copy of a large photo
@@ -78,12 +73,12 @@ Picture Upright(Picture picture, int orientation) {
   const bool swaps = orientation >= 5;
   Bitmap dst(swaps ? h : w, swaps ? w : h);
   std::vector<uint8_t> alpha(picture.alpha.size());
-  for (int y = 0; y < dst.Height(); ++y) {
-    uint8_t* out = dst.Row(y);
-    for (int x = 0; x < dst.Width(); ++x, out += 3) {
-      int sx = 0, sy = 0;
-      SourceOf(orientation, w, h, x, y, sx, sy);
-      const uint8_t* in = src.Row(sy) + 3 * size_t(sx);
+  for (int sy = 0; sy < h; ++sy) {
+    const uint8_t* in = src.Row(sy);
+    for (int sx = 0; sx < w; ++sx, in += 3) {
+      int x = 0, y = 0;
+      UprightPlaceOf(orientation, w, h, sx, sy, x, y);
+      uint8_t* out = dst.Row(y) + 3 * size_t(x);
       out[0] = in[0];
       out[1] = in[1];
       out[2] = in[2];

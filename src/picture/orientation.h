@@ -12,6 +12,10 @@ namespace tilora {
 // itself; a leading "Exif\0\0" (as JPEG's APP1 and some WebP writers store it) is skipped.
 int ExifOrientation(std::span<const uint8_t> exif);
 
+// Where pixel (sx, sy) of a stored w x h picture goes once it is turned upright as EXIF
+// orientation 1..8 asks; a decoder can put each row there as it comes.
+void UprightPlaceOf(int orientation, int w, int h, int sx, int sy, int& x, int& y);
+
 // The picture turned upright as an EXIF orientation (1..8) asks, its alpha with it.
 // Orientation 1, or any value outside 2..8, returns the picture unchanged and uncopied.
 Picture Upright(Picture picture, int orientation);

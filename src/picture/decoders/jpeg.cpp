@@ -94,35 +94,8 @@ int OrientationOf(const jpeg_decompress_struct& cinfo) {
 // orientation (2..8) puts it in the upright picture, so that the picture is held once.
 void PlaceUpright(Bitmap& dst, int orientation, int w, int h, int sy, const uint8_t* in) {
   for (int sx = 0; sx < w; ++sx, in += 3) {
-    int x = sx, y = sy;
-    switch (orientation) {
-      case 2:
-        x = w - 1 - sx;
-        break;
-      case 3:
-        x = w - 1 - sx;
-        y = h - 1 - sy;
-        break;
-      case 4:
-        y = h - 1 - sy;
-        break;
-      case 5:
-        x = sy;
-        y = sx;
-        break;
-      case 6:
-        x = h - 1 - sy;
-        y = sx;
-        break;
-      case 7:
-        x = h - 1 - sy;
-        y = w - 1 - sx;
-        break;
-      case 8:
-        x = sy;
-        y = w - 1 - sx;
-        break;
-    }
+    int x = 0, y = 0;
+    UprightPlaceOf(orientation, w, h, sx, sy, x, y);
     uint8_t* out = dst.Row(y) + 3 * size_t(x);
     out[0] = in[0];
     out[1] = in[1];
