@@ -42,7 +42,7 @@ void BM_WriteGifFile(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     CountingSink sink;
-    WriteGifFile(sink, strip, transparent, strip.Pixel(0, strip.Height() - 1));
+    WriteGifFile(sink, strip, transparent, TransparentColorOf(strip));
     bytes = sink.bytes;
   }
   state.counters["file_bytes"] = double(bytes);

@@ -27,7 +27,7 @@ std::vector<uint8_t> Write(const Bitmap& strip, bool transparent, Color transpar
 }
 
 std::vector<uint8_t> Write(const Bitmap& strip, bool transparent) {
-  return Write(strip, transparent, strip.Pixel(0, strip.Height() - 1));
+  return Write(strip, transparent, TransparentColorOf(strip));
 }
 
 std::string Version(const std::vector<uint8_t>& bytes) {
@@ -195,7 +195,7 @@ TEST(WriteGifFile, AllEntriesUsedGivesASortedTableWithoutTransparency) {
 TEST(WriteGifFile, PixelsDecodeToTheReducedStripExactly) {
   const Bitmap strip = PhotoLikeStrip(300, 200);
   for (bool transparent : {false, true}) {
-    const Color key = strip.Pixel(0, strip.Height() - 1);
+    const Color key = TransparentColorOf(strip);
     gif::OctreeQuantizer quantizer(gif::kMaxOctreeColors);
     quantizer.AddPixels(strip);
     const gif::Palette palette = gif::BuildPalette(quantizer.Colors());
