@@ -76,13 +76,14 @@ MainWindow::MainWindow(Dialogs& dialogs, Clipboard& clipboard, Desktop& desktop,
       ToQColor(picked_.backgroundColor.Resolve(DesktopSystemColors())));
 
   host_.afterMessages = [this](int thumbnails) { emit thumbnailDrawn(thumbnails); };
-  connectCommands();
-  hintLine_ = new HintLine(this);
+  // Made before the list's signals reach showFileCount, which ends the note.
   leftOutNote_ = new QTimer(this);
   leftOutNote_->setObjectName("leftOutNote");
   leftOutNote_->setSingleShot(true);
   leftOutNote_->setInterval(kLeftOutNoteMs);
   connect(leftOutNote_, &QTimer::timeout, this, &MainWindow::showFileCount);
+  connectCommands();
+  hintLine_ = new HintLine(this);
   // Files and folders may be dropped anywhere on the window; the controls pass drags on to it.
   setAcceptDrops(true);
   // The window sees key presses before the focused control, and the list's own events.

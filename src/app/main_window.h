@@ -9,7 +9,6 @@
 #include "app/window_strip_host.h"
 
 class QListWidget;
-class QMimeData;
 class QTimer;
 
 namespace tilora {
