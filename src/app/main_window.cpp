@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
+#include <QUrl>
 #include <exception>
 
 #include "app/controls.h"
@@ -31,6 +35,16 @@ void MoveItem(QListWidget* list, int step) {
   list->setCurrentItem(item);
   item->setSelected(true);
   list->scrollToItem(item);
+}
+
+// The local files of dragged data, in the order given; other URLs are not ours to fetch.
+QStringList LocalFiles(const QMimeData* data) {
+  QStringList files;
+  if (data == nullptr || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files << url.toLocalFile();
+  }
+  return files;
 }
 
 }  // namespace
@@ -62,8 +76,16 @@ MainWindow::MainWindow(Dialogs& dialogs, Clipboard& clipboard, Desktop& desktop,
       ToQColor(picked_.backgroundColor.Resolve(DesktopSystemColors())));
 
   host_.afterMessages = [this](int thumbnails) { emit thumbnailDrawn(thumbnails); };
+  // Made before the list's signals reach showFileCount, which ends the note.
+  leftOutNote_ = new QTimer(this);
+  leftOutNote_->setObjectName("leftOutNote");
+  leftOutNote_->setSingleShot(true);
+  leftOutNote_->setInterval(kLeftOutNoteMs);
+  connect(leftOutNote_, &QTimer::timeout, this, &MainWindow::showFileCount);
   connectCommands();
   hintLine_ = new HintLine(this);
+  // Files and folders may be dropped anywhere on the window; the controls pass drags on to it.
+  setAcceptDrops(true);
   // The window sees key presses before the focused control, and the list's own events.
   qApp->installEventFilter(this);
 }
@@ -112,6 +134,10 @@ void MainWindow::guarded(F&& command) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != this && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && handleDrag(event)) {
+    return true;
+  }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
     auto* key = static_cast<QKeyEvent*>(event);
     auto* widget = static_cast<QWidget*>(watched);
@@ -129,6 +155,48 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     guarded([this] { openSelectedFile(); });
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool MainWindow::handleDrag(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+      dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+      break;
+    case QEvent::DragMove:
+      dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+      break;
+    case QEvent::Drop:
+      dropEvent(static_cast<QDropEvent*>(event));
+      break;
+    default:
+      return false;
+  }
+  // Text and other data stay with the control: a field still takes dropped text.
+  return event->isAccepted();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  dragMoveEvent(event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (LocalFiles(event->mimeData()).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList files = LocalFiles(event->mimeData());
+  if (files.isEmpty()) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  guarded([&] { dropFiles(files); });
 }
 
 bool MainWindow::handleCopyKey(const QKeyEvent& key) {
@@ -168,6 +236,7 @@ bool MainWindow::event(QEvent* event) {
 }
 
 void MainWindow::showFileCount() {
+  leftOutNote_->stop();
   ui_.countLabel->setText(QString("Files listed = %1").arg(ui_.fileList->count()));
 }
 

@@ -9,6 +9,7 @@
 #include "app/window_strip_host.h"
 
 class QListWidget;
+class QTimer;
 
 namespace tilora {
 
@@ -46,6 +47,12 @@ class MainWindow : public QWidget {
   // Appends picture files to the list, as Select does: also the files handed to the program
   // when it starts ("Open with Tilora").
   void addFiles(const QStringList& paths);
+  // Appends the pictures among dropped files and folders (PicturesOfDrop); the files left out
+  // are told in the count for a moment.
+  void dropFiles(const QStringList& paths);
+
+  // How long "Files listed = N (K not pictures)" stays before the plain count returns.
+  static constexpr int kLeftOutNoteMs = 4000;
 
  public slots:
   void selectFiles();
@@ -73,6 +80,9 @@ class MainWindow : public QWidget {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -84,6 +94,8 @@ class MainWindow : public QWidget {
   bool handleCopyKey(const QKeyEvent& key);
   void openFile(const QString& path);
   void showFileCount();
+  // A drag over any of the window's controls is the window's: true when it was taken.
+  bool handleDrag(QEvent* event);
   void finishBuild();
 
   Dialogs& dialogs_;
@@ -97,6 +109,8 @@ class MainWindow : public QWidget {
   PickedSettings picked_;
   WindowStripHost host_;
   HintLine* hintLine_ = nullptr;
+  // Ends the note of files left out by a drop.
+  QTimer* leftOutNote_ = nullptr;
   OpenDialogState openState_;
   SaveDialogState saveState_;
 };

@@ -5,12 +5,14 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/controls.h"
 #include "app/main_window.h"
 #include "app/paths.h"
 #include "app/result_view.h"
 #include "app/spin_field.h"
+#include "picture/picture_folder.h"
 #include "picture/picture_loader.h"
 #include "raster/error.h"
 #include "raster/path.h"
@@ -27,6 +29,22 @@ void MainWindow::addFiles(const QStringList& paths) {
     auto* item = new QListWidgetItem(path, ui_.fileList);
     item->setSizeHint(QSize(0, 15));
   }
+}
+
+void MainWindow::dropFiles(const QStringList& paths) {
+  std::vector<std::string> dropped;
+  dropped.reserve(paths.size());
+  for (const QString& path : paths) dropped.push_back(ToPath(path));
+  const DroppedPictures found = PicturesOfDrop(dropped);
+  QStringList pictures;
+  for (const std::string& picture : found.pictures) pictures << FromPath(picture);
+  addFiles(pictures);
+  if (found.leftOut == 0) return;
+  // Never silently: the files left out are told beside the count, until the note ends or the
+  // list changes again.
+  ui_.countLabel->setText(
+      QString("Files listed = %1 (%2 not pictures)").arg(ui_.fileList->count()).arg(found.leftOut));
+  leftOutNote_->start();
 }
 
 void MainWindow::selectFiles() {

@@ -206,6 +206,10 @@ WindowControls CreateWindowControls(QWidget* window) {
   c.fileList = Named(new QListWidget(files), "ListBox1");
   c.fileList->setSelectionMode(QAbstractItemView::SingleSelection);
   c.fileList->setSortingEnabled(false);
+  // The order is changed only by Move up and Move down; files dropped on the list are the
+  // window's to append.
+  c.fileList->setDragDropMode(QAbstractItemView::NoDragDrop);
+  c.fileList->setAcceptDrops(false);
   c.fileList->setUniformItemSizes(true);
   c.fileList->setFont(PixelFont("Arial", 12));
   c.countLabel = Named(new QLabel(files), "Label3");

@@ -94,4 +94,22 @@ std::vector<std::string> PicturesInFolder(const std::string& folder) {
   return names;
 }
 
+DroppedPictures PicturesOfDrop(const std::vector<std::string>& paths) {
+  DroppedPictures dropped;
+  for (const std::string& path : paths) {
+    // A link to a folder is the folder, as the file manager showed it.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      for (std::string& picture : PicturesInFolder(path)) {
+        dropped.pictures.push_back(std::move(picture));
+      }
+    } else if (FindPictureFormat(path) != nullptr) {
+      dropped.pictures.push_back(path);
+    } else {
+      ++dropped.leftOut;
+    }
+  }
+  return dropped;
+}
+
 }  // namespace tilora

@@ -17,4 +17,18 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // out. Throws Error "Cannot open folder "%s". %s" when the folder cannot be read.
 std::vector<std::string> PicturesInFolder(const std::string& folder);
 
+// What a drop of files and folders adds to the file list.
+struct DroppedPictures {
+  std::vector<std::string> pictures;
+  // Dropped files whose extension Tilora cannot read; never added, but told to the user.
+  int leftOut = 0;
+};
+
+// The pictures among dropped paths, in the order dropped: a file whose extension Tilora reads
+// as it is (whether it loads is the build's to say, as for files picked with Select), a folder
+// replaced by PicturesInFolder. The other files inside a dropped folder were not dropped one
+// by one and are not counted as left out; sub-folders are not entered. Throws PicturesInFolder's
+// Error for a folder that cannot be read.
+DroppedPictures PicturesOfDrop(const std::vector<std::string>& paths);
+
 }  // namespace tilora

@@ -4,17 +4,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include "app/controls.h"
 #include "app/result_view.h"
@@ -37,6 +40,31 @@ QStringList Items(const QListWidget* list) {
   QStringList items;
   for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
   return items;
+}
+
+// Drags data onto target as a file manager would: enter, move, drop, each event sent straight
+// to target. False as soon as target refuses the data.
+bool Drop(QWidget* target, const QMimeData& data) {
+  const QPoint pos = target->rect().center();
+  QDragEnterEvent enter(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(pos, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(pos), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+bool DropFiles(QWidget* target, const QStringList& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+  data.setUrls(urls);
+  // File managers offer the paths as text too, which a text field would take.
+  data.setText(paths.join('\n'));
+  return Drop(target, data);
 }
 
 }  // namespace
@@ -525,6 +553,143 @@ class TestMainWindow : public QObject, WindowFixture {
       QVERIFY2(form->ui().countLabel->text() == QString("Files listed = %1").arg(step.count),
                step.what);
     }
+  }
+
+  // Where a drop can land: the window, the file list, and a field that takes dropped text.
+  QWidget* DropTarget(const QString& where) {
+    if (where == "list") return form->ui().fileList->viewport();
+    if (where == "field") return form->ui().widthField->Edit();
+    return form;
+  }
+
+  void droppedFilesAreAppendedInTheirOrder_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("on the window") << "window";
+    QTest::newRow("on the file list") << "list";
+    QTest::newRow("on a field") << "field";
+  }
+  void droppedFilesAreAppendedInTheirOrder() {
+    QFETCH(QString, where);
+    QWidget* target = DropTarget(where);
+    QVERIFY(target);
+    const QStringList files = MakePictures(*dir, 4);
+    List({files[0]});
+    const QString fieldText = form->ui().widthField->Edit()->text();
+    QVERIFY(DropFiles(target, {files[3], files[1], files[2]}));
+    QCOMPARE(Items(form->ui().fileList), (QStringList{files[0], files[3], files[1], files[2]}));
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 4"));
+    // The drop went to the list only: no field took the paths as text.
+    QCOMPARE(form->ui().widthField->Edit()->text(), fieldText);
+    QVERIFY(dialogs->errors.isEmpty());
+  }
+
+  // A folder gives the pictures directly inside it, in the order people count, and nothing of
+  // its other files or sub-folders; those were not dropped one by one, so nothing is told.
+  void aDroppedFolderAddsItsPicturesInNaturalOrder() {
+    QDir(dir->path()).mkpath("album/sub");
+    for (const char* name : {"img10.png", "img2.PNG", "Img1.jpg", "notes.txt", "sub/inner.png"}) {
+      QFile file(dir->filePath(QString("album/") + name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString album = dir->filePath("album");
+    QVERIFY(DropFiles(form->ui().fileList->viewport(), {album}));
+    QCOMPARE(Items(form->ui().fileList),
+             (QStringList{album + "/Img1.jpg", album + "/img2.PNG", album + "/img10.png"}));
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 3"));
+  }
+
+  // Files that are not pictures are never added silently: the count tells them for a moment,
+  // in the label's own place and size, then the plain count returns.
+  void droppedNonPicturesAreLeftOutAndTold() {
+    QLabel* count = form->ui().countLabel;
+    const QRect place = count->geometry();
+    const QStringList pictures = MakePictures(*dir, 2);
+    const QString notes = dir->filePath("notes.txt"), bare = dir->filePath("README");
+    QVERIFY(DropFiles(form, {notes, pictures[0], bare, pictures[1]}));
+    QCOMPARE(Items(form->ui().fileList), pictures);
+    QCOMPARE(count->text(), QString("Files listed = 2 (2 not pictures)"));
+    QCOMPARE(count->geometry(), place);
+
+    auto* note = form->findChild<QTimer*>("leftOutNote");
+    QVERIFY(note && note->isActive() && note->isSingleShot());
+    QCOMPARE(note->interval(), MainWindow::kLeftOutNoteMs);
+    note->setInterval(0);  // let the moment pass now
+    QTRY_COMPARE(count->text(), QString("Files listed = 2"));
+
+    // Only non-pictures: the list stays, the note still tells them.
+    QVERIFY(DropFiles(form, {notes}));
+    QCOMPARE(count->text(), QString("Files listed = 2 (1 not pictures)"));
+    QCOMPARE(form->ui().fileList->count(), 2);
+  }
+
+  // Any change of the list after the note shows the plain count at once.
+  void aChangeOfTheListEndsTheNote() {
+    const QStringList pictures = MakePictures(*dir, 2);
+    QVERIFY(DropFiles(form, {pictures[0], dir->filePath("notes.txt")}));
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 1 (1 not pictures)"));
+    form->addFiles({pictures[1]});
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 2"));
+    QVERIFY(!form->findChild<QTimer*>("leftOutNote")->isActive());
+    // and the ended note does not come back later either.
+    QVERIFY(DropFiles(form, {dir->filePath("other.doc")}));
+    form->clearFiles();
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 0"));
+    QVERIFY(!form->findChild<QTimer*>("leftOutNote")->isActive());
+  }
+
+  // Only local files are taken; anything else is refused, on the window as on the list.
+  void dragsWithoutLocalFilesAreRefused_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("kind");
+    for (const char* where : {"window", "list"}) {
+      for (const char* kind : {"text", "web address", "nothing"}) {
+        QTest::addRow("%s on the %s", kind, where) << where << kind;
+      }
+    }
+  }
+  void dragsWithoutLocalFilesAreRefused() {
+    QFETCH(QString, where);
+    QFETCH(QString, kind);
+    QMimeData data;
+    if (kind == "text") data.setText(dir->filePath("p1.png"));
+    if (kind == "web address") data.setUrls({QUrl("https://example.org/p1.png")});
+    QVERIFY(!Drop(DropTarget(where), data));
+    QCOMPARE(form->ui().fileList->count(), 0);
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed"));
+  }
+
+  // A folder that cannot be read is said, as any failed command is; the window goes on.
+  void aFolderThatCannotBeReadIsReported() {
+    const QString closed = dir->filePath("closed");
+    QVERIFY(QDir(dir->path()).mkdir("closed"));
+    QFile::setPermissions(closed, QFileDevice::Permissions());
+    const bool opens = QDir(closed).isReadable();
+    const bool dropped = DropFiles(form, {closed});
+    QFile::setPermissions(closed,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (opens) QSKIP("running as root: every folder opens");
+    QVERIFY(dropped);
+    QCOMPARE(dialogs->errors,
+             QStringList{QString("Cannot open folder \"%1\". Permission denied").arg(closed)});
+    QCOMPARE(form->ui().fileList->count(), 0);
+  }
+
+  // Dropping during a build is allowed, as Select is: the list grows and the build goes on.
+  void dropDuringABuild() {
+    const QStringList files = MakePictures(*dir, 5);
+    List(files.mid(0, 3));
+    bool dropped = false, building = false;
+    duringBuild = [&](int n) {
+      if (n != 1) return;
+      building = form->isBuilding();
+      dropped = DropFiles(form, files.mid(3) << dir->filePath("notes.txt"));
+    };
+    form->createOrStop();
+    QVERIFY(building && dropped);
+    QVERIFY(!form->isBuilding());
+    QCOMPARE(Items(form->ui().fileList), files);
+    QCOMPARE(form->ui().countLabel->text(), QString("Files listed = 5 (1 not pictures)"));
+    QVERIFY(dialogs->errors.isEmpty());
   }
 
   void moveUpAndDown_data() {

@@ -98,5 +98,68 @@ TEST_F(PicturesInFolderTest, AnEmptyFolderHasNoPicturesAndAMissingOneIsAnError) 
             "Cannot open folder \"" + file + "\". Not a directory");
 }
 
+// A drop keeps the order it was given in; folders give their pictures in natural order; only
+// dropped files that are not pictures count as left out.
+TEST_F(PicturesInFolderTest, ADropGivesItsPicturesAndCountsTheFilesLeftOut) {
+  for (const char* name :
+       {"b.png", "a.JPG", "notes.txt", "noext", "album/img10.jpg", "album/img2.PNG",
+        "album/Img1.gif", "album/readme.txt", "album/sub/inner.png", "dotted.d/file"}) {
+    fs::create_directories((dir_ / name).parent_path());
+    Touch(name);
+  }
+  fs::create_directories(dir_ / "empty");
+  fs::create_directories(dir_ / "folder.jpg");  // a folder named like a picture is a folder
+  Touch("folder.jpg/in.png");
+  fs::create_symlink(dir_ / "album", dir_ / "linked");
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> dropped;
+    std::vector<std::string> pictures;
+    int leftOut;
+  };
+  const std::vector<std::string> album = {"album/Img1.gif", "album/img2.PNG", "album/img10.jpg"};
+  const Case cases[] = {
+      {"files in the order dropped", {"b.png", "a.JPG"}, {"b.png", "a.JPG"}, 0},
+      {"non-pictures left out and counted",
+       {"notes.txt", "b.png", "noext", "dotted.d/file", "a.JPG"},
+       {"b.png", "a.JPG"},
+       3},
+      {"a folder: its pictures, not its other files, not its sub-folders", {"album"}, album, 0},
+      {"a link to a folder",
+       {"linked"},
+       {"linked/Img1.gif", "linked/img2.PNG", "linked/img10.jpg"},
+       0},
+      {"an empty folder", {"empty"}, {}, 0},
+      {"a folder named like a picture", {"folder.jpg"}, {"folder.jpg/in.png"}, 0},
+      {"a picture that is not there yet: the build will say", {"gone.png"}, {"gone.png"}, 0},
+      {"a mix",
+       {"b.png", "album", "notes.txt", "b.png"},
+       {"b.png", "album/Img1.gif", "album/img2.PNG", "album/img10.jpg", "b.png"},
+       1},
+      {"nothing", {}, {}, 0},
+  };
+  const std::string d = dir_.string() + "/";
+  for (const Case& c : cases) {
+    std::vector<std::string> dropped, expected;
+    for (const std::string& name : c.dropped) dropped.push_back(d + name);
+    for (const std::string& name : c.pictures) expected.push_back(d + name);
+    const DroppedPictures result = PicturesOfDrop(dropped);
+    EXPECT_EQ(result.pictures, expected) << c.what;
+    EXPECT_EQ(result.leftOut, c.leftOut) << c.what;
+  }
+}
+
+TEST_F(PicturesInFolderTest, ADroppedFolderThatCannotBeReadIsAnError) {
+  fs::create_directories(dir_ / "closed");
+  fs::permissions(dir_ / "closed", fs::perms::none);
+  const std::string closed = (dir_ / "closed").string();
+  const bool opens = ::access(closed.c_str(), R_OK) == 0;
+  const std::string error = testing::ErrorText([&] { PicturesOfDrop({closed}); });
+  fs::permissions(dir_ / "closed", fs::perms::owner_all);  // so that TearDown can remove it
+  if (opens) GTEST_SKIP() << "running as root: every folder opens";
+  EXPECT_EQ(error, "Cannot open folder \"" + closed + "\". Permission denied");
+}
+
 }  // namespace
 }  // namespace tilora
