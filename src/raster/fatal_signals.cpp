@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -64,8 +65,21 @@ void RemoveFolder(const char* path) {
   rmdir(path);
 }
 
-void OnFatalSignal(int sig) {
-  const int savedErrno = errno;
+sigset_t FatalSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+  return set;
+}
+
+// A signal held back on one thread can still reach another. These make a hold count for the
+// whole process: a signal that comes during any hold waits in gPending until the last hold
+// ends, and a hold does not begin once the process is ending.
+std::atomic<int> gHolds{0};
+std::atomic<int> gPending{0};
+std::atomic<bool> gEnding{false};
+
+void CleanUp() {
   // Children first: a Ghostscript still running would go on writing into its folder.
   for (Slot& s : gSlots) {
     if (s.state.load() == kReady && s.kind == SignalCleanup::Kind::Child) {
@@ -79,10 +93,35 @@ void OnFatalSignal(int sig) {
     if (s.kind == SignalCleanup::Kind::File) unlink(s.path);
     if (s.kind == SignalCleanup::Kind::Folder) RemoveFolder(s.path);
   }
-  errno = savedErrno;
-  // End the way the signal would have ended us, so the parent sees 128 + sig.
+}
+
+// Cleans up and ends the process the way sig would have, so the parent sees 128 + sig.
+// Async-signal-safe; sig 0 does nothing.
+void EndProcess(int sig) {
+  if (sig == 0) return;
+  // A second signal, on another thread, leaves the ending to the first.
+  if (gEnding.exchange(true)) {
+    for (;;) pause();
+  }
+  // A hold that began just before gEnding was set finishes what it registers first.
+  while (gHolds.load() > 0) {
+    const struct timespec pauseTime = {0, 200000};
+    nanosleep(&pauseTime, nullptr);
+  }
+  CleanUp();
   signal(sig, SIG_DFL);
+  const sigset_t set = FatalSignals();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(sig);
+  _exit(128 + sig);
+}
+
+void OnFatalSignal(int sig) {
+  const int savedErrno = errno;
+  gPending.store(sig);
+  // The last hold to end takes it from here; if one has just ended, it took it already.
+  if (gHolds.load() == 0) EndProcess(gPending.exchange(0));
+  errno = savedErrno;
 }
 
 }  // namespace
@@ -115,15 +154,37 @@ SignalCleanup::~SignalCleanup() {
   s.state.store(kFree);
 }
 
+HoldBackFatalSignals::HoldBackFatalSignals() {
+  const sigset_t set = FatalSignals();
+  pthread_sigmask(SIG_BLOCK, &set, &old_);
+  gHolds.fetch_add(1);
+  if (gEnding.load()) {
+    // The process is ending on another thread: nothing more may be made to clean up.
+    gHolds.fetch_sub(1);
+    for (;;) pause();
+  }
+}
+
+HoldBackFatalSignals::~HoldBackFatalSignals() {
+  if (gHolds.fetch_sub(1) == 1) EndProcess(gPending.exchange(0));
+  pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+}
+
+void KeepFatalSignalsOffThisThread() {
+  const sigset_t set = FatalSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
 void InstallFatalSignalCleanup() {
   struct sigaction action = {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
-  // One signal at a time: a second one during the clean-up waits, then ends the process.
+  // One signal at a time on a thread; the handler stays, as a signal held back returns
+  // from it to be handled later.
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);
   sigaddset(&action.sa_mask, SIGHUP);
-  action.sa_flags = SA_RESETHAND;
+  action.sa_flags = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 

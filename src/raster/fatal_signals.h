@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -32,5 +33,27 @@ class SignalCleanup {
 
 // Installs the handler for SIGINT, SIGTERM and SIGHUP. Call once, early in main().
 void InstallFatalSignalCleanup();
+
+// Holds back INT, TERM and HUP on the calling thread for its lifetime: while a temporary
+// file is made and registered, or targets are being replaced, so that a signal cannot come
+// between the two; it is handled as soon as the hold ends. Threads started meanwhile
+// inherit the hold for good.
+//
+// The hold only works if no other thread takes the signal instead: the work pool's
+// threads keep these signals off themselves (KeepFatalSignalsOffThisThread), so they always
+// reach the main thread, where files are saved.
+class HoldBackFatalSignals {
+ public:
+  HoldBackFatalSignals();
+  ~HoldBackFatalSignals();
+  HoldBackFatalSignals(const HoldBackFatalSignals&) = delete;
+  HoldBackFatalSignals& operator=(const HoldBackFatalSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// Blocks INT, TERM and HUP on the calling thread for good.
+void KeepFatalSignalsOffThisThread();
 
 }  // namespace tilora

@@ -69,24 +69,6 @@ class FolderLock {
   int fd_;
 };
 
-// Holds back INT, TERM and HUP while targets are being replaced, so that a signal cannot
-// leave a new picture beside an old map; it is handled as soon as the replacing is done.
-class HoldBackFatalSignals {
- public:
-  HoldBackFatalSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
-  }
-  ~HoldBackFatalSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-  HoldBackFatalSignals(const HoldBackFatalSignals&) = delete;
-  HoldBackFatalSignals& operator=(const HoldBackFatalSignals&) = delete;
-
- private:
-  sigset_t old_;
-};
-
 // A second name for the file that a target holds now, so that it can be put back.
 std::string KeepEarlier(const std::string& target) {
   static std::atomic<unsigned> counter{0};

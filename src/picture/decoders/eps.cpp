@@ -56,6 +56,8 @@ class TempDir {
   TempDir() {
     const char* base = getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/tilora-eps-XXXXXX";
+    // Registered before a fatal signal can see the folder.
+    HoldBackFatalSignals holdBack;
     if (!mkdtemp(pattern.data())) {
       throw Error(
           Format("Cannot load image. No temporary folder for EPS rendering. %s", strerror(errno)));
@@ -299,13 +301,11 @@ Picture RunGhostscript(const std::string& gs, std::span<const uint8_t> ps, PageS
   HoldBackSigpipe sigpipe;
   // A fatal signal between fork and the child's registration would miss the child: such
   // signals wait until it is registered.
-  sigset_t fatal, unblocked;
-  sigemptyset(&fatal);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&fatal, sig);
-  pthread_sigmask(SIG_BLOCK, &fatal, &unblocked);
+  std::optional<HoldBackFatalSignals> holdBack;
+  holdBack.emplace();
   const pid_t pid = fork();
   if (pid < 0) {
-    pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+    holdBack.reset();
     throw Error(Format("Cannot load image. Cannot start Ghostscript. %s", strerror(errno)));
   }
   if (pid == 0) {
@@ -334,7 +334,7 @@ Picture RunGhostscript(const std::string& gs, std::span<const uint8_t> ps, PageS
   }
   std::optional<SignalCleanup> child;
   child.emplace(pid);
-  pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+  holdBack.reset();
   inRead.Close();
   outWrite.Close();
   null.Close();
