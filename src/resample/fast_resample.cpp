@@ -2,9 +2,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <system_error>
-#include <thread>
 
+#include "raster/work_pool.h"
 #include "resample/kernels.h"
 #include "resample/passes.h"
 
@@ -119,29 +118,11 @@ const KernelSet& KernelsFor(ResampleEngine engine) {
   return kPortableKernels;
 }
 
-// Runs work(part) for part = 0 .. parts - 1, on new threads but for part 0, which runs on
-// the caller's. A thread that cannot be started leaves its part to the caller.
-template <typename Work>
-void RunParts(int parts, const Work& work) {
-  std::vector<std::thread> threads;
-  std::vector<int> leftOver;
-  for (int p = 1; p < parts; ++p) {
-    try {
-      threads.emplace_back(work, p);
-    } catch (const std::system_error&) {
-      leftOver.push_back(p);
-    }
-  }
-  work(0);
-  for (int p : leftOver) work(p);
-  for (std::thread& t : threads) t.join();
-}
-
-// Below this many multiply-adds a pass stays on one thread: starting one costs more.
+// Below this many multiply-adds a pass stays on one thread: handing parts over costs more.
 constexpr double kWorkPerThread = 1 << 20;
 
 int ThreadsFor(double work, int requested, int jobs) {
-  int n = requested > 0 ? requested : int(std::max(1u, std::thread::hardware_concurrency()));
+  int n = requested > 0 ? requested : WorkerCount();
   if (requested <= 0) n = std::min(n, int(std::max(1.0, work / kWorkPerThread)));
   return std::max(1, std::min(n, jobs));
 }

@@ -45,7 +45,8 @@ struct Plane {
 ConstPlane PlaneOf(const Bitmap& bitmap);
 Plane PlaneOf(Bitmap& bitmap);
 
-// threads: 0 for as many as the machine has cores; 1 keeps everything on the caller's thread.
+// threads: 0 for as many as the work pool runs (WorkerCount); 1 keeps everything on the
+// caller's thread.
 void ResamplePlane(ConstPlane src, Plane dst, int filterIndex,
                    ResampleEngine engine = ResampleEngine::Auto, int threads = 0);
 void ResampleBitmap(const Bitmap& src, Bitmap& dst, int filterIndex, ResampleEngine engine,
