@@ -22,6 +22,7 @@ WindowStripHost::WindowStripHost(const WindowControls& controls, const PickedSet
 void WindowStripHost::Start() {
   stopRequested_ = false;
   thumbnails_ = 0;
+  reported_ = 0;
 }
 
 int WindowStripHost::FileCount() const {
@@ -65,11 +66,14 @@ void WindowStripHost::SetCurrentFile(const std::string& file) {
 
 void WindowStripHost::StepProgress() {
   controls_.progressBar->setValue(controls_.progressBar->value() + 1);
+  ++thumbnails_;
 }
 
 void WindowStripHost::ProcessMessages() {
   QCoreApplication::processEvents();
-  ++thumbnails_;
+  // Also called while the builder waits for a picture: reported once per thumbnail.
+  if (thumbnails_ == reported_) return;
+  reported_ = thumbnails_;
   if (afterMessages) afterMessages(thumbnails_);
 }
 

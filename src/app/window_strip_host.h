@@ -19,7 +19,8 @@ struct PickedSettings {
 
 // The builder's host over the window's controls: the live file list, the settings of the
 // moment, the current file in its label, a progress step per thumbnail, and the window's
-// messages processed between thumbnails, so that every command (STOP among them) stays usable.
+// messages processed between thumbnails and while a picture decodes, so that every command
+// (STOP among them) stays usable.
 class WindowStripHost : public StripHost {
  public:
   WindowStripHost(const WindowControls& controls, const PickedSettings& picked);
@@ -49,6 +50,7 @@ class WindowStripHost : public StripHost {
   const PickedSettings& picked_;
   bool stopRequested_ = false;
   int thumbnails_ = 0;
+  int reported_ = 0;
   Rect cellRect_;
 };
 

@@ -1,12 +1,16 @@
 #include "strip/build_strip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <random>
 
 #include "picture/picture_loader.h"
 #include "raster/error.h"
 #include "raster/path.h"
+#include "raster/work_pool.h"
+#include "strip/decode_ahead.h"
 #include "strip/draw_thumbnail.h"
 #include "strip/text.h"
 
@@ -15,6 +19,10 @@ namespace tilora {
 namespace {
 
 constexpr const char* kCreditText = "Created with Tilora";
+
+// Decoded pixels waiting for the builder, besides the picture being drawn: three 12-megapixel
+// photos.
+constexpr size_t kDecodeBudgetBytes = size_t(128) << 20;
 
 // offset = cell / 2 - b / 2 in floating point, rounded half to even.
 int CentringOffset(int cell, int b) {
@@ -153,6 +161,11 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
   const GlyphEdges edges = result.transparent ? GlyphEdges::Hard : GlyphEdges::Smooth;
 
   std::mt19937 generator(host.RandomSeed());
+  // Pictures are decoded on the work pool, as many at once as it has threads, while the
+  // builder draws the one before; the grid's cells bound how far ahead it looks.
+  DecodeAhead ahead([&host](const std::string& file) { return host.Load(file); }, WorkerCount(),
+                    kDecodeBudgetBytes);
+  const int cells = rows * cols;
   int i = 0;
   std::string current;
   try {
@@ -165,7 +178,21 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
         }
         current.clear();
         current = host.FileAt(i);
-        Picture picture = LoadPicture(current);
+        ahead.Need(i, current);
+        const int end = std::min(host.FileCount(), cells);
+        int next = i + 1;
+        while (next < end && ahead.Ahead(next, host.FileAt(next))) ++next;
+        // The window stays usable while a large picture decodes; STOP ends the wait.
+        std::optional<Picture> loaded = ahead.Take(i, [&host] {
+          host.ProcessMessages();
+          return !host.StopRequested();
+        });
+        if (!loaded) {
+          done = true;
+          break;
+        }
+        Picture picture = std::move(*loaded);
+        loaded.reset();
         host.SetCurrentFile(current);
         Rect rect = FitToCell(picture.Width(), picture.Height(), cell)
                         .Shrunk(2)
@@ -189,6 +216,8 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
     // A failing thumbnail ends the build quietly; what was drawn stays.
     result.failure = BuildFailure{i, current, e.what()};
   }
+  // Decodes no longer needed are taken back; none runs on once the build has returned.
+  ahead.Cancel();
 
   DrawCreditLine(result.bitmap, host.Settings(), host.Colors(), edges);
   return result;

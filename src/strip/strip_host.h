@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "picture/picture_loader.h"
 #include "raster/rect.h"
 #include "strip/strip_settings.h"
 
@@ -33,7 +34,12 @@ class StripHost {
   virtual void SetCurrentFile(const std::string&) {}
   virtual void StepProgress() {}
 
-  // Lets the caller handle pending input; any command may run inside.
+  // Decodes one picture of the list. Called on the work pool's threads, ahead of the
+  // builder: it must not touch anything else of the host.
+  virtual Picture Load(const std::string& file) const { return LoadPicture(file); }
+
+  // Lets the caller handle pending input; any command may run inside. Called after each
+  // thumbnail, and every few milliseconds while the builder waits for a picture.
   virtual void ProcessMessages() {}
   virtual bool StopRequested() const { return false; }
 };
