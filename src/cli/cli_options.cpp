@@ -42,6 +42,8 @@ const char* const kCliHelp =
     "      --font-color #RRGGBB      caption colour (#000000)\n"
     "      --map                     also write the HTML image map beside OUT (OUT.html)\n"
     "      --seed N                  seed for the 'random' style, for repeatable strips\n"
+    "  -j, --jobs N                  decode and resample on N threads, 1 to 256 (one per\n"
+    "                                core); the strip is the same for any N\n"
     "  -h, --help                    show this help\n"
     "      --version                 show the version\n"
     "\n"
@@ -222,6 +224,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args) {
         throw UsageError("--seed: expected a number from 0 to 4294967295, got '" + v + "'");
       }
       o.seed = seed;
+    } else if (arg == "-j" || arg == "--jobs") {
+      o.jobs = ParseInt(arg, value());
+      if (o.jobs < 1 || o.jobs > 256) throw UsageError("--jobs: expected 1 to 256 threads");
     } else if (arg == "-h" || arg == "--help") {
       o.help = true;
     } else if (arg == "--version") {

@@ -22,6 +22,7 @@ struct CliOptions {
   StripSettings settings;
   bool map = false;
   std::optional<uint32_t> seed;
+  int jobs = 0;  // threads of the work pool; 0 for one per core
   bool help = false;
   bool version = false;
 };

@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "raster/error.h"
 #include "raster/path.h"
+#include "raster/work_pool.h"
 #include "save/save_strip.h"
 #include "strip/build_strip.h"
 #include "strip/desktop_colors.h"
@@ -87,6 +88,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     return kCliNothingWritten;
   }
 
+  SetWorkerCount(options.jobs);
   CliHost host(options, err, showProgress);
   StripResult result;
   try {
