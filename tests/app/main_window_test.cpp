@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -460,7 +461,29 @@ class TestMainWindow : public QObject, WindowFixture {
     List(MakePictures(*dir, 5));
     QTimer::singleShot(0, form->ui().createButton, &QPushButton::click);
     form->createOrStop();
-    QCOMPARE(int(form->ui().resultView->Strip()->mapEntries.size()), 1);
+    // Handled after the first thumbnail, or while the first picture still decoded.
+    QVERIFY(form->ui().resultView->Strip()->mapEntries.size() <= 1);
+    QVERIFY(!form->isBuilding());
+  }
+
+  // Messages are processed while a picture decodes: STOP does not wait for it to be drawn.
+  void stopWhileAPictureDecodes() {
+    if (QStandardPaths::findExecutable("gs").isEmpty()) QSKIP("gs is not installed");
+    // Ghostscript counts for the better part of a second before it paints.
+    const QString slow = dir->filePath("slow.eps");
+    QFile eps(slow);
+    QVERIFY(eps.open(QIODevice::WriteOnly));
+    eps.write(
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 40 30\n0 1 3000000 { pop } for\n"
+        "1 0 0 setrgbcolor 0 0 40 30 rectfill\n");
+    eps.close();
+    List(QStringList{slow} + MakePictures(*dir, 3));
+    QTimer::singleShot(50, form->ui().createButton, &QPushButton::click);
+    form->createOrStop();
+    QVERIFY(!form->isBuilding());
+    QCOMPARE(thumbnailsSeen, 0);
+    QCOMPARE(form->ui().progressBar->value(), 0);
+    QCOMPARE(int(form->ui().resultView->Strip()->mapEntries.size()), 0);
   }
 
   void aFailingFileEndsTheBuildAndSaysWhere() {
