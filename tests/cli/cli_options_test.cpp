@@ -140,11 +140,15 @@ TEST(CliOptions, UsageErrors) {
       {"-o", "x.png", "--colour", "a"},
       {"-o", "x.png", "--files-from"},      // missing list
       {"-o", "x.png", "--files-from", ""},  // an empty name is no list
+      {"-o", "x.png", "--jobs", "0", "a"},  // at least one thread
+      {"-o", "x.png", "-j", "257", "a"},
   };
   for (const auto& args : bad)
     EXPECT_THROW(Parse(args), UsageError) << ::testing::PrintToString(args);
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
+  EXPECT_EQ(Parse({"-o", "x.png", "a"}).jobs, 0);  // one per core
+  EXPECT_EQ(Parse({"-o", "x.png", "-j", "3", "a"}).jobs, 3);
 }
 
 }  // namespace

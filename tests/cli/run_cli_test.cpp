@@ -104,6 +104,40 @@ TEST_F(RunCliTest, AFailingFileStillWritesTheStripWithStatusThree) {
   EXPECT_EQ(QImage(QString::fromStdString(out)).size(), QSize(800, 269));
 }
 
+TEST_F(RunCliTest, AnyJobsGiveTheSameFilesStatusAndMessages) {
+  // A failure in the middle of the list: the strip up to it, its message, status 3; the
+  // later failing file is never named.
+  const std::string bad = folder_.Raw("bad.png", "not a png");
+  const std::string worse = folder_.Raw("worse.jpg", "\xff\xd8 not really");
+  const std::vector<std::string> lists[] = {
+      {files_[0], files_[1], files_[2], files_[0], files_[1], files_[2], files_[0]},
+      {files_[0], files_[1], bad, files_[2], worse, files_[0]},
+  };
+  for (const auto& list : lists) {
+    std::vector<CliRun> runs;
+    std::vector<std::string> outputs;
+    for (const char* jobs : {"1", "2", "5"}) {
+      const std::string out = folder_.Path(std::string("jobs") + jobs + ".png");
+      std::vector<std::string> args = {"-o", out, "--map", "--quality", "--number", "-j", jobs};
+      args.insert(args.end(), list.begin(), list.end());
+      runs.push_back(Cli(args));
+      // The map names its picture: compare it with the output's name taken out.
+      std::string map = ReadFile(folder_.Path(std::string("jobs") + jobs + ".html"));
+      const std::string name = std::string("jobs") + jobs;
+      for (size_t at = map.find(name); at != std::string::npos; at = map.find(name, at))
+        map.replace(at, name.size(), "jobsN");
+      outputs.push_back(ReadFile(out) + map);
+    }
+    for (size_t k = 1; k < runs.size(); ++k) {
+      EXPECT_EQ(runs[k].status, runs[0].status);
+      EXPECT_EQ(runs[k].err, runs[0].err);
+      EXPECT_TRUE(outputs[k] == outputs[0]) << "jobs " << k;
+    }
+    EXPECT_EQ(runs[0].status, list.size() == 7 ? 0 : 3) << runs[0].err;
+    EXPECT_EQ(runs[0].err.find(worse), std::string::npos) << runs[0].err;
+  }
+}
+
 TEST_F(RunCliTest, NothingWrittenAndUsageErrors) {
   const std::string out = folder_.Path("nofolder/x.png");
   CliRun r = Cli(With({"-o", out}));
