@@ -23,6 +23,7 @@ namespace {
 
 using testing::Bytes;
 using testing::DecodeError;
+using testing::ErrorText;
 
 Bytes Sample(const std::string& name) {
   Bytes b = testing::ReadBytes((std::filesystem::path(TILORA_CORPUS) / name).string());
@@ -193,7 +194,22 @@ struct BitString {
   }
 };
 
-// An HEVC NAL unit's payload with the 3 that must follow two zeros before a byte of 0 to 3.
+// An HEVC NAL unit's payload without, and with, its emulation-prevention bytes (a 3 after
+// two zeros).
+Bytes Unescape(std::span<const uint8_t> nal) {
+  Bytes out;
+  int zeros = 0;
+  for (uint8_t b : nal) {
+    if (zeros >= 2 && b == 3) {
+      zeros = 0;
+      continue;
+    }
+    out.push_back(b);
+    zeros = b == 0 ? zeros + 1 : 0;
+  }
+  return out;
+}
+
 Bytes Escape(const Bytes& rbsp) {
   Bytes out;
   int zeros = 0;
@@ -299,6 +315,27 @@ Bytes WithSps(const std::string& sample, const Bytes& sps, int n = 0) {
   return Splice(file, old.at - 2, old.size + 2, entry);
 }
 
+// The sample's own SPS, re-encoded to declare another size: everything else stays as the
+// encoder wrote it, so the stream stays one the decoder takes. The samples
+// have one sub-layer, which puts the width after the 16-bit NAL header, the ids (8 bits), the
+// profile, tier and level (96) and two exp-Golomb values.
+Bytes SpsClaiming(const std::string& sample, uint64_t width, uint64_t height, int n = 0) {
+  const Bytes file = Sample(sample);
+  const Span old = FindSps(file, n);
+  const BitString bits = BitString::Of(Unescape(std::span(file).subspan(old.at, old.size)));
+  size_t pos = 16 + 8 + 96;
+  bits.TakeUe(pos);
+  if (bits.TakeUe(pos) == 3) ++pos;  // 4:4:4: separate_colour_plane_flag
+  BitString sps;
+  sps.bits.assign(bits.bits.begin(), bits.bits.begin() + long(pos));
+  bits.TakeUe(pos);
+  bits.TakeUe(pos);
+  sps.Ue(width);
+  sps.Ue(height);
+  sps.AppendBody(bits, pos);
+  return WithSps(sample, Escape(sps.Close()), n);
+}
+
 // Where the n-th sequence header OBU (type 1) lies in the AVIF sample's item data: the whole
 // OBU, and the payload after its header and size.
 struct Obu {
@@ -332,6 +369,28 @@ Bytes WithSequenceHeader(const std::string& sample, const Bytes& payload, int n 
   }
   obu.insert(obu.end(), payload.begin(), payload.end());
   return Splice(file, old.at, old.size, obu);
+}
+
+// The sample's sequence header re-encoded to declare another size. aom writes still pictures
+// with the reduced header: the size fields follow 10 bits of profile and level.
+Bytes SequenceHeaderClaiming(const std::string& sample, uint64_t width, uint64_t height,
+                             int n = 0) {
+  const Bytes file = Sample(sample);
+  const Obu old = FindSequenceHeader(file, n);
+  const BitString bits =
+      BitString::Of(std::span(file).subspan(old.payload, old.at + old.size - old.payload));
+  size_t pos = 10;
+  BitString header;
+  header.bits.assign(bits.bits.begin(), bits.bits.begin() + long(pos));
+  const int widthBits = int(bits.Take(pos, 4)) + 1;
+  const int heightBits = int(bits.Take(pos, 4)) + 1;
+  pos += size_t(widthBits + heightBits);
+  header.Put(uint64_t(std::bit_width(width - 1) - 1), 4);
+  header.Put(uint64_t(std::bit_width(height - 1) - 1), 4);
+  header.Put(width - 1, std::bit_width(width - 1));
+  header.Put(height - 1, std::bit_width(height - 1));
+  header.AppendBody(bits, pos);
+  return WithSequenceHeader(sample, header.Close(), n);
 }
 
 TEST(HeifCodedSizeTest, EachSamplesStreamsAreMeasured) {
@@ -468,6 +527,80 @@ TEST(HeifCodedSizeTest, EveryAv1HeaderLayoutIsSteppedOver) {
     EXPECT_EQ(CodedSizesOf(WithSequenceHeader("avif/pattern_q60.avif", b.Close()), "AVIF"),
               (std::vector<CodedSize>{{2000, 1001}}));
   }
+}
+
+TEST(HeifTest, AStreamLargerThanItsBoxSaysIsRefusedBeforeDecoding) {
+  // ispe still says 64x48; the stream says 23170x23171: each side within what libheif checks,
+  // the area just beyond our limit. dav1d would allocate that (over a gigabyte) before we saw
+  // the decoded size; libde265 happens to refuse a width that is no multiple of 8, but the rule
+  // is the same for both. The alpha is a stream of its own: the second hvcC of the HEIC
+  // sample, the first data in the AVIF sample's mdat.
+  const struct {
+    const char* name;
+    DecodeFunction decode;
+    Bytes file;
+  } cases[] = {
+      {"heic", DecodeHeif, SpsClaiming("heic/pattern_q60.heic", 23170, 23171)},
+      {"heic alpha", DecodeHeif, SpsClaiming("heic/pattern_alpha_q60.heic", 23170, 23171, 1)},
+      {"heic grid tile", DecodeHeif, SpsClaiming("heic/grid_2x2_irot270_phone.heic", 23170, 23171)},
+      {"avif", DecodeAvif, SequenceHeaderClaiming("avif/pattern_q60.avif", 23170, 23171)},
+      {"avif alpha", DecodeAvif,
+       SequenceHeaderClaiming("avif/pattern_alpha_q60.avif", 23170, 23171, 0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeError(c.decode, c.file), "Picture too large (23170 x 23171 pixels)") << c.name;
+  }
+  // The same rewriting within the limit is not refused: each sample rewritten to its own
+  // coded size decodes as before (so the rewriting keeps the streams whole).
+  auto same = [](const Picture& a, const Picture& b) {
+    return testing::PixelsOf(a) == testing::PixelsOf(b);
+  };
+  EXPECT_PRED2(same, DecodeHeif(SpsClaiming("heic/pattern_q60.heic", 64, 64), ""),
+               DecodeHeif(Sample("heic/pattern_q60.heic"), ""));
+  EXPECT_PRED2(same, DecodeAvif(SequenceHeaderClaiming("avif/pattern_q60.avif", 64, 48), ""),
+               DecodeAvif(Sample("avif/pattern_q60.avif"), ""));
+}
+
+TEST(HeifTest, DamagedStreamParametersAreInvalid) {
+  const Bytes heic = Sample("heic/pattern_q60.heic");
+  const Span sps = FindSps(heic);
+  const Bytes spsBytes(heic.begin() + long(sps.at), heic.begin() + long(sps.at + sps.size));
+  Bytes spsZeroed = heic;  // the SPS after its NAL header all zeros: an endless exp-Golomb code
+  std::fill_n(spsZeroed.begin() + long(sps.at) + 2, sps.size - 2, 0);
+  Bytes hvccOverrun = heic;  // the SPS's length beyond its hvcC
+  PutBE(hvccOverrun, sps.at - 2, 2, 0x7fff);
+  const Bytes avif = Sample("avif/pattern_q60.avif");
+  const Obu header = FindSequenceHeader(avif);
+  Bytes obuOverrun = avif;  // the OBU's size beyond the item's data
+  obuOverrun[header.payload - 1] = 0x7f;
+  // Each is refused by the walk itself (libheif and its decoders refuse them too, later).
+  const struct {
+    const char* name;
+    DecodeFunction decode;
+    Bytes file;
+    std::string message;
+  } cases[] = {
+      {"SPS cut before its size", DecodeHeif,
+       WithSps("heic/pattern_q60.heic", Bytes(spsBytes.begin(), spsBytes.begin() + 15)),
+       "Cannot load image. Invalid or unexpected HEIF image format."},
+      {"SPS of zeros", DecodeHeif, spsZeroed,
+       "Cannot load image. Invalid or unexpected HEIF image format."},
+      {"SPS running out of its hvcC", DecodeHeif, hvccOverrun,
+       "Cannot load image. Invalid or unexpected HEIF image format."},
+      {"sequence header cut before its size", DecodeAvif,
+       WithSequenceHeader("avif/pattern_q60.avif", {0x18, 0x15}),
+       "Cannot load image. Invalid or unexpected AVIF image format."},
+      {"OBU running out of its item", DecodeAvif, obuOverrun,
+       "Cannot load image. Invalid or unexpected AVIF image format."},
+  };
+  for (const auto& c : cases) {
+    const std::string format = c.decode == DecodeAvif ? "AVIF" : "HEIF";
+    EXPECT_EQ(ErrorText([&] { CodedSizesOf(c.file, format); }), c.message) << c.name;
+    EXPECT_EQ(DecodeError(c.decode, c.file), c.message) << c.name;
+  }
+  // The item's data cut off by the end of the file is a short file.
+  EXPECT_EQ(ErrorText([&] { CodedSizesOf(Bytes(avif.begin(), avif.end() - 10), "AVIF"); }),
+            "Cannot load image. AVIF file is truncated.");
 }
 
 }  // namespace
