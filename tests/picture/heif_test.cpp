@@ -159,6 +159,7 @@ struct BitString {
     for (uint8_t byte : bytes) s.Put(byte, 8);
     return s;
   }
+  // n is at most 64.
   void Put(uint64_t value, int n) {
     for (int i = n - 1; i >= 0; --i) bits.push_back(uint8_t(value >> i & 1));
   }
@@ -449,7 +450,8 @@ TEST(HeifCodedSizeTest, SubLayersAndChromaFormatsAreSteppedOver) {
     for (unsigned i = 0; i < c.subLayersMinus1; ++i) {
       if (c.profilePresent >> i & 1) {
         b.Put(0x01, 8);
-        b.Put(0, 32 + 48);
+        b.Put(0, 32);
+        b.Put(0, 48);
       }
       if (c.levelPresent >> i & 1) b.Put(0xff, 8);
     }
