@@ -9,6 +9,7 @@
 
 #include "picture/byte_reader.h"
 #include "picture/decoders/decoders.h"
+#include "picture/decoders/heif_coded_size.h"
 
 namespace tilora {
 
@@ -73,6 +74,9 @@ Picture DecodeHeifFamily(std::span<const uint8_t> data, const std::string& forma
   if (width <= 0 || height <= 0) ThrowInvalidImage(format);
   // Refused before libheif decodes (and allocates) anything of the picture.
   CheckPictureSize(width, height);
+  // The decoders allocate what the coded streams declare, not what ispe says: each stream
+  // (every tile, the alpha) is measured from its own parameters before any is decoded.
+  CheckCodedSizes(data, format);
   const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
 
   std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
