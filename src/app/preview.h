@@ -22,8 +22,8 @@ struct PreviewPicture {
 };
 
 // Loads a file with the picture loader for a preview shown in an area of shownIn device
-// pixels (at most a window's limit); a JPEG is decoded only as large as that area needs.
-// Never throws.
+// pixels; a JPEG is decoded only as large as that area needs. No image is larger than the
+// preview's limit of 2048 pixels a side, which an empty area asks for. Never throws.
 PreviewPicture LoadPreview(const QString& path, QSize shownIn);
 
 // Draws image scaled to fit area with its proportions kept, centred.
