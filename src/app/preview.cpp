@@ -24,6 +24,17 @@ namespace {
 constexpr int kPreviewLimit = 2048;
 constexpr int kWindowMargin = 16;
 
+const QScreen* ScreenOf(const QWidget* widget) {
+  const QScreen* screen = widget ? widget->screen() : nullptr;
+  return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// The most of the screen a preview window takes.
+QSize ThreeQuartersOf(const QScreen& screen) {
+  const QRect available = screen.availableGeometry();
+  return QSize(available.width() * 3 / 4, available.height() * 3 / 4);
+}
+
 QImage ToQImage(const Picture& picture) {
   const Bitmap& pixels = picture.pixels;
   const QImage image = BitmapView(pixels);
@@ -39,19 +50,25 @@ QImage ToQImage(const Picture& picture) {
 
 }  // namespace
 
-PreviewPicture LoadPreview(const QString& path) {
+PreviewPicture LoadPreview(const QString& path, QSize shownIn) {
   PreviewPicture result;
   if (path.isEmpty() || !QFileInfo(path).isFile()) return result;
+  const QSize limit(kPreviewLimit, kPreviewLimit);
+  const QSize box = shownIn.isEmpty() ? limit : shownIn.boundedTo(limit);
   try {
-    Picture picture = LoadPicture(QFile::encodeName(path).toStdString());
-    if (picture.Width() <= 0 || picture.Height() <= 0) return result;
-    result.size = QSize(picture.Width(), picture.Height());
+    ReducedPicture shown =
+        LoadPictureForDisplay(QFile::encodeName(path).toStdString(), box.width(), box.height());
+    Picture& picture = shown.picture;
+    if (shown.fullWidth <= 0 || shown.fullHeight <= 0) return result;
+    result.size = QSize(shown.fullWidth, shown.fullHeight);
     if (picture.Unrendered()) {
       // A metafile is played at the size the preview shows it.
-      QSize shown = result.size;
-      if (shown.width() > kPreviewLimit || shown.height() > kPreviewLimit)
-        shown.scale(kPreviewLimit, kPreviewLimit, Qt::KeepAspectRatio);
-      RenderVector(picture, std::max(1, shown.width()), std::max(1, shown.height()));
+      QSize played = result.size;
+      if (played.width() > kPreviewLimit || played.height() > kPreviewLimit)
+        played.scale(kPreviewLimit, kPreviewLimit, Qt::KeepAspectRatio);
+      RenderVector(picture, std::max(1, played.width()), std::max(1, played.height()));
+    } else {
+      result.reduced = picture.Width() < shown.fullWidth || picture.Height() < shown.fullHeight;
     }
     QImage image = ToQImage(picture);
     if (image.width() > kPreviewLimit || image.height() > kPreviewLimit) {
@@ -124,6 +141,9 @@ void PreviewPanel::ShowFile(const QString& path) {
     return;
   }
   loading_ = true;
+  // What the pane shows the picture in, in device pixels; before its first layout the pane
+  // has only its minimum size.
+  const QSize shownIn = pane_->size().expandedTo(pane_->minimumSize()) * pane_->devicePixelRatioF();
   auto* watcher = new QFutureWatcher<PreviewPicture>(this);
   connect(watcher, &QFutureWatcher<PreviewPicture>::finished, this, [this, watcher, generation] {
     watcher->deleteLater();
@@ -133,13 +153,14 @@ void PreviewPanel::ShowFile(const QString& path) {
   });
   // A selection that has moved on by the time its load starts is not loaded at all.
   std::shared_ptr<std::atomic<int>> latest = generation_;
-  watcher->setFuture(QtConcurrent::run([path, generation, latest] {
-    return generation == *latest ? LoadPreview(path) : PreviewPicture();
+  watcher->setFuture(QtConcurrent::run([path, shownIn, generation, latest] {
+    return generation == *latest ? LoadPreview(path, shownIn) : PreviewPicture();
   }));
 }
 
 void PreviewPanel::Show(const PreviewPicture& picture) {
-  full_ = picture.image;
+  image_ = picture.image;
+  reduced_ = picture.reduced;
   pane_->SetImage(picture.image);
   if (picture.image.isNull()) {
     label_->setText("Picture:");
@@ -152,13 +173,43 @@ void PreviewPanel::Show(const PreviewPicture& picture) {
 }
 
 void PreviewPanel::OpenWindow() {
-  if (full_.isNull()) return;
+  if (image_.isNull()) return;
   if (window_) window_->close();
   // A window of its own over the dialog, not a child of the panel.
-  auto* window = new PreviewWindow(full_, fullSize_, this->window());
+  auto* window = new PreviewWindow(image_, fullSize_, this->window());
   window->setAttribute(Qt::WA_DeleteOnClose);
   window_ = window;
   window->show();
+
+  // The picture decoded for the pane may be too small for the window: the window shows it
+  // until one as large as the window shows it has been decoded.
+  if (!reduced_ || enlarging_ == *generation_) return;
+  const QScreen* screen = ScreenOf(window);
+  if (!screen) return;
+  const QSize shownIn = ThreeQuartersOf(*screen) * screen->devicePixelRatio();
+  const QSize needed =
+      fullSize_.scaled(shownIn.boundedTo(QSize(kPreviewLimit, kPreviewLimit)), Qt::KeepAspectRatio)
+          .boundedTo(fullSize_);
+  if (image_.width() < needed.width() || image_.height() < needed.height()) LoadForWindow(shownIn);
+}
+
+void PreviewPanel::LoadForWindow(QSize shownIn) {
+  const int generation = *generation_;
+  enlarging_ = generation;
+  auto* watcher = new QFutureWatcher<PreviewPicture>(this);
+  connect(watcher, &QFutureWatcher<PreviewPicture>::finished, this, [this, watcher, generation] {
+    watcher->deleteLater();
+    if (enlarging_ == generation) enlarging_ = -1;
+    if (generation != *generation_) return;  // the selection has moved on
+    const PreviewPicture larger = watcher->result();
+    // A file changed or gone since keeps the picture that is shown.
+    if (larger.image.isNull() || larger.size != fullSize_) return;
+    image_ = larger.image;
+    reduced_ = larger.reduced;
+    if (window_) window_->Pane()->SetImage(image_);
+  });
+  watcher->setFuture(
+      QtConcurrent::run([path = path_, shownIn] { return LoadPreview(path, shownIn); }));
 }
 
 PreviewWindow::PreviewWindow(const QImage& image, QSize pictureSize, QWidget* parent)
@@ -175,13 +226,10 @@ PreviewWindow::PreviewWindow(const QImage& image, QSize pictureSize, QWidget* pa
 
   QSize size =
       (pictureSize.isEmpty() ? image.size() : pictureSize) + QSize(kWindowMargin, kWindowMargin);
-  const QScreen* screen = parent ? parent->screen() : nullptr;
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  if (screen) {
-    const QRect available = screen->availableGeometry();
-    size = size.boundedTo(QSize(available.width() * 3 / 4, available.height() * 3 / 4));
+  if (const QScreen* screen = ScreenOf(parent)) {
+    size = size.boundedTo(ThreeQuartersOf(*screen));
     resize(size);
-    move(available.center() - QPoint(size.width() / 2, size.height() / 2));
+    move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
   } else {
     resize(size);
   }

@@ -51,6 +51,14 @@ struct Picture {
   AlphaView Alpha() const { return alpha; }
 };
 
+// A picture that may have been decoded smaller than it is, for showing it: its pixels, and
+// the size of the whole picture upright, as a full decode would give it.
+struct ReducedPicture {
+  Picture picture;
+  int fullWidth = 0;
+  int fullHeight = 0;
+};
+
 // Renders a vector picture into its pixels and alpha at width x height: the size it is
 // drawn to, so that a header's natural size costs nothing unless it is what is drawn.
 // Nothing happens to a picture that is not a vector image.

@@ -36,6 +36,16 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   throw Error(Format("Cannot open file \"%s\". %s", path.c_str(), reason.c_str()));
 }
 
+// The registration that loads path's files, by its extension.
+const PictureFormat& FormatOf(const std::string& path) {
+  const PictureFormat* format = FindPictureFormat(path);
+  if (format == nullptr) {
+    const std::string extension = ExtensionOf(path);
+    throw Error(Format("Unknown picture file extension (.%s)", extension.c_str()));
+  }
+  return *format;
+}
+
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -155,13 +165,20 @@ const PictureFormat* FindPictureFormat(std::string_view fileName) {
 }
 
 Picture LoadPicture(const std::string& path) {
-  const PictureFormat* format = FindPictureFormat(path);
-  if (format == nullptr) {
-    const std::string extension = ExtensionOf(path);
-    throw Error(Format("Unknown picture file extension (.%s)", extension.c_str()));
-  }
+  const PictureFormat& format = FormatOf(path);
   std::vector<uint8_t> data = ReadWholeFile(path);
-  return format->decode(data, path);
+  return format.decode(data, path);
+}
+
+ReducedPicture LoadPictureForDisplay(const std::string& path, int boxWidth, int boxHeight) {
+  const PictureFormat& format = FormatOf(path);
+  std::vector<uint8_t> data = ReadWholeFile(path);
+  if (format.decode == DecodeJpeg) return DecodeJpegReduced(data, boxWidth, boxHeight);
+  ReducedPicture shown;
+  shown.picture = format.decode(data, path);
+  shown.fullWidth = shown.picture.Width();
+  shown.fullHeight = shown.picture.Height();
+  return shown;
 }
 
 std::vector<FileFilter> PictureFilters() {

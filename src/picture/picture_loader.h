@@ -33,6 +33,12 @@ const PictureFormat* FindPictureFormat(std::string_view fileName);
 // "Cannot open file "%s". %s", or the decoder's own message.
 Picture LoadPicture(const std::string& path);
 
+// Loads a picture file to show it fitted into boxWidth x boxHeight: a JPEG is decoded only as
+// large as that needs (see DecodeJpegReduced), any other picture in full (a metafile is left
+// for the caller to render at the size it shows). fullWidth x fullHeight is the picture's own
+// upright size. Errors as LoadPicture.
+ReducedPicture LoadPictureForDisplay(const std::string& path, int boxWidth, int boxHeight);
+
 // One entry of a file dialog's list of types: the text it shows and the name patterns it
 // matches ("*.jpg").
 struct FileFilter {

@@ -146,6 +146,38 @@ class TestSaveDialog : public QObject {
     QCOMPARE(panel.Window()->size(), QSize(136, 96));
   }
 
+  // A large photo is decoded only as large as the pane shows it, and again as large as the
+  // window shows it; the label gives the photo's own size all along.
+  void largeJpegIsDecodedOnlyAsLargeAsShown() {
+    const QString photo = dir.filePath("photo.jpg");
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(photo));
+    PreviewPanel panel;
+    panel.resize(200, 200);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    panel.ShowFile(photo);
+    QTRY_VERIFY(!panel.Loading());
+    QCOMPARE(panel.Label()->text(), QString(" (4000x3000)"));
+    // An eighth of the photo is the smallest decode and more than the pane shows.
+    QCOMPARE(panel.Pane()->Image().size(), QSize(500, 375));
+
+    panel.Button()->click();
+    PreviewWindow* window = panel.Window();
+    QVERIFY(window);
+    QTRY_VERIFY(!panel.Loading());
+    const QRect screen = window->screen()->availableGeometry();
+    const QSize shown =
+        QSize(4000, 3000)
+            .scaled(screen.width() * 3 / 4, screen.height() * 3 / 4, Qt::KeepAspectRatio);
+    const QImage larger = window->Pane()->Image();
+    QVERIFY2(larger.width() >= shown.width() && larger.height() >= shown.height(),
+             qPrintable(QString("%1x%2").arg(larger.width()).arg(larger.height())));
+    QVERIFY(larger.width() < 4000);
+    QCOMPARE(panel.Label()->text(), QString(" (4000x3000)"));
+  }
+
   // The dialog's selection drives the panel (once the dialog has listed the folder).
   void dialogSelectionShowsInThePanel() {
     const QString picture = dir.filePath("shot.jpg");

@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <functional>
+// clang-format off: jpeglib.h needs stdio.h first
+#include <jpeglib.h>
+// clang-format on
 
 #include "picture/decoders/decoders.h"
 #include "test_util.h"
@@ -59,6 +64,62 @@ MATCHER_P(NearColor, expected, "") {
          std::abs(arg.b - expected.b) <= 8;
 }
 
+// A baseline JPEG of width x height whose pixel (x, y) is colorAt(x, y).
+std::vector<uint8_t> EncodeJpeg(int width, int height,
+                                const std::function<Color(int, int)>& colorAt) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> row(size_t(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Color c = colorAt(x, y);
+      row[size_t(x) * 3] = c.r, row[size_t(x) * 3 + 1] = c.g, row[size_t(x) * 3 + 2] = c.b;
+    }
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t> file(out, out + size);
+  std::free(out);
+  return file;
+}
+
+// A grid of 4 x 3 flat colours, each a twelfth of the picture, so that every scale keeps them.
+const Color kGrid[3][4] = {
+    {kRed, kGreen, kBlue, kWhite},
+    {Color(0, 0, 0), Color(255, 255, 0), Color(0, 255, 255), Color(255, 0, 255)},
+    {Color(128, 128, 128), Color(255, 128, 0), Color(0, 128, 255), Color(128, 0, 64)},
+};
+
+std::vector<uint8_t> GridJpeg(int width, int height) {
+  return EncodeJpeg(width, height,
+                    [&](int x, int y) { return kGrid[y * 3 / height][x * 4 / width]; });
+}
+
+// Each cell of the grid at its centre in a decode of GridJpeg.
+void ExpectGrid(const Picture& p) {
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      const int x = (2 * column + 1) * p.Width() / 8, y = (2 * row + 1) * p.Height() / 6;
+      EXPECT_THAT(p.pixels.Pixel(x, y), NearColor(kGrid[row][column]))
+          << "cell " << column << "," << row;
+    }
+  }
+}
+
 TEST(JpegTest, ExifOrientationTurnsThePictureUpright) {
   // Stored 32 x 16: red, green over blue, white.
   const auto stored = ReadTestFile("jpeg/quadrants_red_green_blue_white.jpg");
@@ -77,13 +138,60 @@ TEST(JpegTest, ExifOrientationTurnsThePictureUpright) {
     for (bool bigEndian : {false, true}) {
       SCOPED_TRACE(::testing::Message()
                    << "orientation " << c.orientation << " big endian " << bigEndian);
-      Picture p = DecodeJpeg(WithOrientation(stored, c.orientation, bigEndian), "");
+      const auto file = WithOrientation(stored, c.orientation, bigEndian);
+      Picture p = DecodeJpeg(file, "");
       ASSERT_EQ(p.Width(), c.width);
       ASSERT_EQ(p.Height(), c.height);
       auto q = Quarters(p);
       for (int i = 0; i < 4; ++i) EXPECT_THAT(q[size_t(i)], NearColor(c.quarters[size_t(i)])) << i;
       EXPECT_FALSE(p.HasAlpha());
+
+      // Decoded at a quarter for an upright box of a quarter, turned the same way, with the
+      // whole picture's upright size.
+      ReducedPicture r = DecodeJpegReduced(file, c.width / 4, c.height / 4);
+      ASSERT_EQ(r.picture.Width(), c.width / 4);
+      ASSERT_EQ(r.picture.Height(), c.height / 4);
+      EXPECT_EQ(r.fullWidth, c.width);
+      EXPECT_EQ(r.fullHeight, c.height);
+      q = Quarters(r.picture);
+      for (int i = 0; i < 4; ++i) EXPECT_THAT(q[size_t(i)], NearColor(c.quarters[size_t(i)])) << i;
     }
+  }
+}
+
+// The smallest scale M/8 whose output still covers the picture fitted into the box, and the
+// colours where they belong at that scale.
+TEST(JpegTest, ReducedDecodeTakesTheSmallestScaleThatCoversTheBox) {
+  const auto photo = GridJpeg(4000, 3000);
+  const auto odd = GridJpeg(1001, 601);
+  struct Case {
+    const std::vector<uint8_t>* file;
+    int boxWidth, boxHeight;
+    int width, height;  // of the decode
+  } cases[] = {
+      {&photo, 400, 300, 500, 375},      // 1/8 is larger than asked
+      {&photo, 500, 375, 500, 375},      // exactly 1/8
+      {&photo, 600, 450, 1000, 750},     // 2/8
+      {&photo, 1000, 750, 1000, 750},    // exactly 2/8
+      {&photo, 1001, 750, 1000, 750},    // a box wider than the picture: its height decides
+      {&photo, 1001, 751, 1500, 1125},   // 3/8
+      {&photo, 400, 3000, 500, 375},     // a narrow box: its width decides
+      {&photo, 2048, 2048, 2500, 1875},  // 5/8 for the preview window's limit
+      {&photo, 3501, 2626, 4000, 3000},  // more than 7/8 is the whole picture
+      {&photo, 4000, 3000, 4000, 3000}, {&photo, 8000, 8000, 4000, 3000},  // never enlarged
+      {&photo, 0, 0, 500, 375},    // a box of nothing: the smallest
+      {&odd, 126, 76, 126, 76},    // 1/8 rounds up: 1001/8 is 125.125
+      {&odd, 127, 127, 251, 151},  // 126 is short of 127: 2/8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "box " << c.boxWidth << "x" << c.boxHeight);
+    ReducedPicture r = DecodeJpegReduced(*c.file, c.boxWidth, c.boxHeight);
+    EXPECT_EQ(r.picture.Width(), c.width);
+    EXPECT_EQ(r.picture.Height(), c.height);
+    EXPECT_EQ(r.fullWidth, c.file == &photo ? 4000 : 1001);
+    EXPECT_EQ(r.fullHeight, c.file == &photo ? 3000 : 601);
+    EXPECT_EQ(r.picture.format, "JPEG");
+    ExpectGrid(r.picture);
   }
 }
 
@@ -97,18 +205,8 @@ TEST(JpegTest, BadFilesGiveClearErrors) {
   const auto good = ReadTestFile("jpeg/quadrants_red_green_blue_white.jpg");
   const std::string invalid = "Cannot load image. Invalid or unexpected JPEG image format.";
   const std::string truncated = "Cannot load image. JPEG file is truncated.";
-
-  EXPECT_EQ(ErrorText([&] { DecodeJpeg({}, ""); }), truncated);
-  EXPECT_EQ(
-      ErrorText([&] { DecodeJpeg(std::vector<uint8_t>(good.begin(), good.begin() + 2), ""); }),
-      truncated);
-  EXPECT_EQ(ErrorText([&] {
-              DecodeJpeg(std::vector<uint8_t>(good.begin(), good.begin() + good.size() / 2), "");
-            }),
-            truncated);
-  EXPECT_EQ(ErrorText([&] { DecodeJpeg(std::vector<uint8_t>(500, 0x5A), ""); }), invalid);
-
-  // A frame header claiming 65000 x 65000 pixels is refused before any pixel is allocated.
+  // A frame header claiming 65000 x 65000 pixels is refused before any pixel is allocated,
+  // whatever scale it would be decoded at.
   auto huge = good;
   for (size_t i = 0; i + 8 < huge.size(); ++i) {
     if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
@@ -116,7 +214,21 @@ TEST(JpegTest, BadFilesGiveClearErrors) {
       break;
     }
   }
-  EXPECT_EQ(ErrorText([&] { DecodeJpeg(huge, ""); }).rfind("Picture too large", 0), 0u);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::string message;
+  } cases[] = {
+      {"empty", {}, truncated},
+      {"the start marker only", {good.begin(), good.begin() + 2}, truncated},
+      {"half the file", {good.begin(), good.begin() + long(good.size() / 2)}, truncated},
+      {"no JPEG at all", std::vector<uint8_t>(500, 0x5A), invalid},
+      {"too large", huge, "Picture too large (65000 x 65000 pixels)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorText([&] { DecodeJpeg(c.file, ""); }), c.message) << c.name;
+    EXPECT_EQ(ErrorText([&] { DecodeJpegReduced(c.file, 1, 1); }), c.message) << c.name;
+  }
 }
 
 TEST(JpegTest, EndlessScansAreRefused) {

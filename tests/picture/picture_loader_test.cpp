@@ -196,5 +196,37 @@ TEST_F(LoadPictureTest, EmptyAndGarbageFilesFailWithTheDecodersMessage) {
   }
 }
 
+// Only the JPEG registrations decode smaller; every picture tells its own size.
+TEST_F(LoadPictureTest, ForDisplayDecodesAJpegOnlyAsLargeAsShown) {
+  const auto quadrants = testing::ReadTestFile("jpeg/quadrants_red_green_blue_white.jpg");
+  const std::string jpeg(quadrants.begin(), quadrants.end());
+  testing::PngLayout png;
+  png.width = 32, png.height = 16;
+  const auto pngBytes = testing::EncodePng(png);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int boxWidth, boxHeight;
+    int width, height;  // of the pixels
+  } cases[] = {
+      {"photo.jpg", jpeg, 4, 2, 4, 2},
+      {"photo.JPE", jpeg, 8, 8, 8, 4},
+      {"photo.jfif", jpeg, 64, 64, 32, 16},
+      {"photo.png", {pngBytes.begin(), pngBytes.end()}, 4, 2, 32, 16},
+  };
+  for (const Case& c : cases) {
+    ReducedPicture shown = LoadPictureForDisplay(Write(c.name, c.bytes), c.boxWidth, c.boxHeight);
+    EXPECT_EQ(shown.picture.Width(), c.width) << c.name;
+    EXPECT_EQ(shown.picture.Height(), c.height) << c.name;
+    EXPECT_EQ(shown.fullWidth, 32) << c.name;
+    EXPECT_EQ(shown.fullHeight, 16) << c.name;
+  }
+  // The same refusals as a whole load.
+  for (const std::string& path : {(dir_ / "x.xyz").string(), (dir_ / "missing.jpg").string(),
+                                  Write("garbage.jpg", std::string(300, '\x5a'))}) {
+    EXPECT_EQ(testing::ErrorText([&] { LoadPictureForDisplay(path, 10, 10); }), ErrorOf(path));
+  }
+}
+
 }  // namespace
 }  // namespace tilora

@@ -13,6 +13,9 @@ Picture DecodeBmp(std::span<const uint8_t> data, const std::string& path);      
 Picture DecodeIcon(std::span<const uint8_t> data, const std::string& path);      // ico
 Picture DecodeMetafile(std::span<const uint8_t> data, const std::string& path);  // wmf emf
 Picture DecodeJpeg(std::span<const uint8_t> data, const std::string& path);
+// A JPEG decoded at the smallest of libjpeg's DCT scales (M/8) that still covers the picture
+// fitted, proportions kept, into boxWidth x boxHeight (upright); never larger than full size.
+ReducedPicture DecodeJpegReduced(std::span<const uint8_t> data, int boxWidth, int boxHeight);
 Picture DecodeTarga(std::span<const uint8_t> data, const std::string& path);
 Picture DecodeTiff(std::span<const uint8_t> data, const std::string& path);  // tiff tif fax
 Picture DecodeEps(std::span<const uint8_t> data, const std::string& path);

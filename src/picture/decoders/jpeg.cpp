@@ -1,7 +1,9 @@
 // JPEG through libjpeg-turbo. libjpeg reports errors by longjmp; that stays inside this file:
-// every C++ object of DecodeJpeg exists before setjmp, and the jump lands where the error is
+// every C++ object of the decode exists before setjmp, and the jump lands where the error is
 // turned into our exception.
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -103,9 +105,25 @@ void PlaceUpright(Bitmap& dst, int orientation, int w, int h, int sy, const uint
   }
 }
 
-}  // namespace
+// Picks the smallest of libjpeg's scales M/8 whose output still covers the picture as it is
+// shown: fitted into the upright box with its proportions kept (as Qt fits it), never enlarged.
+// libjpeg computes each candidate's size itself, so the rounding is its own.
+void ChooseScale(jpeg_decompress_struct& cinfo, bool swaps, int boxWidth, int boxHeight) {
+  const int64_t w = cinfo.image_width, h = cinfo.image_height;
+  const int64_t boxW = swaps ? boxHeight : boxWidth;
+  const int64_t boxH = swaps ? boxWidth : boxHeight;
+  int64_t fitW = boxH * w / h, fitH = boxH;
+  if (fitW > boxW) fitW = boxW, fitH = boxW * h / w;
+  cinfo.scale_denom = 8;
+  for (unsigned m = 1; m <= 8; ++m) {
+    cinfo.scale_num = m;
+    jpeg_calc_output_dimensions(&cinfo);
+    if (int64_t(cinfo.output_width) >= fitW && int64_t(cinfo.output_height) >= fitH) return;
+  }
+}
 
-Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
+// The one decode behind both entry points: a box of 0 x 0 decodes at full size.
+ReducedPicture Decode(std::span<const uint8_t> data, int boxWidth, int boxHeight) {
   Session s;
   Bitmap& bitmap = s.bitmap;
   std::vector<uint8_t>& cmyk = s.cmyk;
@@ -135,18 +153,20 @@ Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
   jpeg_mem_src(&s.cinfo, data.data(), static_cast<unsigned long>(data.size()));
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&s.cinfo, TRUE);
-  // Refused before libjpeg allocates anything for the picture itself.
+  // Refused before libjpeg allocates anything for the picture itself, at any scale: a
+  // progressive file's coefficients are held at full size however small the output.
   CheckPictureSize(s.cinfo.image_width, s.cinfo.image_height);
   const int orientation = OrientationOf(s.cinfo);
+  const bool turned = orientation > 1;
+  const bool swaps = orientation >= 5;
 
   const bool isCmyk = s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK;
   s.cinfo.out_color_space = isCmyk ? JCS_CMYK : JCS_EXT_BGR;
+  if (boxWidth > 0 || boxHeight > 0) ChooseScale(s.cinfo, swaps, boxWidth, boxHeight);
   jpeg_start_decompress(&s.cinfo);
 
   const int width = int(s.cinfo.output_width);
   const int height = int(s.cinfo.output_height);
-  const bool turned = orientation > 1;
-  const bool swaps = orientation >= 5;
   bitmap = Bitmap(swaps ? height : width, swaps ? width : height);
   if (isCmyk) cmyk.resize(CheckedMul(size_t(width), 4));
   // A turned picture's rows pass through one row of their own on the way to their place.
@@ -182,10 +202,22 @@ Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
   // No jpeg_finish_decompress: every row is in, and a file that lacks only its end marker
   // is complete enough to show.
 
-  Picture picture;
-  picture.pixels = std::move(bitmap);
-  picture.format = kFormat;
-  return picture;  // already upright
+  ReducedPicture result;
+  result.picture.pixels = std::move(bitmap);
+  result.picture.format = kFormat;
+  result.fullWidth = int(swaps ? s.cinfo.image_height : s.cinfo.image_width);
+  result.fullHeight = int(swaps ? s.cinfo.image_width : s.cinfo.image_height);
+  return result;  // already upright
+}
+
+}  // namespace
+
+Picture DecodeJpeg(std::span<const uint8_t> data, const std::string&) {
+  return Decode(data, 0, 0).picture;
+}
+
+ReducedPicture DecodeJpegReduced(std::span<const uint8_t> data, int boxWidth, int boxHeight) {
+  return Decode(data, std::max(1, boxWidth), std::max(1, boxHeight));
 }
 
 }  // namespace tilora
