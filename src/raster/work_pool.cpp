@@ -74,10 +74,16 @@ struct PoolTask::State {
 
 namespace {
 
+// The pool hands a runnable to its thread under a lock of its own, which thread checkers
+// cannot see into; this one makes the hand-over of state_ visible to them.
+std::mutex gHandOver;
+
 class TaskRunnable : public QRunnable {
  public:
-  explicit TaskRunnable(std::shared_ptr<PoolTask::State> state) : state_(std::move(state)) {
+  explicit TaskRunnable(std::shared_ptr<PoolTask::State> state) {
     setAutoDelete(true);
+    std::lock_guard lock(gHandOver);
+    state_ = std::move(state);
   }
   void run() override {
     // Threads that another user of the pool started have not inherited the hold.
@@ -86,7 +92,11 @@ class TaskRunnable : public QRunnable {
       return true;
     }();
     (void)held;
-    const std::shared_ptr<PoolTask::State> state = state_;
+    std::shared_ptr<PoolTask::State> state;
+    {
+      std::lock_guard lock(gHandOver);
+      state = state_;
+    }
     std::function<void()> job;
     {
       std::lock_guard lock(state->mutex);
