@@ -17,6 +17,20 @@ void CheckPictureSize(int64_t width, int64_t height) {
 
 Bitmap::Bitmap(int width, int height) : Bitmap(width, height, kWhite) {}
 
+Bitmap Bitmap::ForEveryPixelWritten(int width, int height) {
+  CheckPictureSize(width, height);
+  Bitmap b;
+  b.width_ = width;
+  b.height_ = height;
+  b.stride_ = (size_t(width) * 3 + 3) & ~size_t(3);
+  b.data_.resize(b.stride_ * size_t(height));
+  const size_t pixels = size_t(width) * 3;
+  if (b.stride_ > pixels) {
+    for (int y = 0; y < height; ++y) std::memset(b.Row(y) + pixels, 0xFF, b.stride_ - pixels);
+  }
+  return b;
+}
+
 Bitmap::Bitmap(int width, int height, Color fill) {
   CheckPictureSize(width, height);
   width_ = width;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "raster/color.h"
@@ -30,6 +31,9 @@ class Bitmap {
   // Every pixel white.
   Bitmap(int width, int height);
   Bitmap(int width, int height, Color fill);
+  // For a decoder that writes every pixel itself: the pixels are left unset and only each
+  // row's padding is white, as in a new bitmap. Saves a pass over a photo's 36 MB.
+  static Bitmap ForEveryPixelWritten(int width, int height);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -63,7 +67,24 @@ class Bitmap {
   int width_ = 0;
   int height_ = 0;
   size_t stride_ = 0;
-  std::vector<uint8_t> data_;
+  // Growing the vector leaves its bytes unset (default-initialised, not zeroed): every
+  // constructor writes them itself.
+  template <typename T>
+  struct Unset : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = Unset<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  std::vector<uint8_t, Unset<uint8_t>> data_;
 };
 
 // A set of pixels given as one byte per pixel of its bounds (non-zero: inside). Drawing

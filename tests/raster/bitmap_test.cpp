@@ -17,6 +17,22 @@ TEST(Bitmap, StartsWhiteWithRowsPaddedToFourBytes) {
   EXPECT_EQ(p[2], 1);
 }
 
+TEST(Bitmap, ADecodersBitmapOnceWrittenEqualsAPaintedOne) {
+  // Only the pixels are left to the decoder: the padding matches a new bitmap's, so the
+  // two compare (and save) alike.
+  Bitmap decoded = Bitmap::ForEveryPixelWritten(5, 3);
+  Bitmap painted(5, 3);
+  ASSERT_EQ(decoded.Stride(), painted.Stride());
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      decoded.SetPixel(x, y, Color(uint8_t(x), uint8_t(y), 7));
+      painted.SetPixel(x, y, Color(uint8_t(x), uint8_t(y), 7));
+    }
+  }
+  EXPECT_TRUE(decoded == painted);
+  EXPECT_THROW(Bitmap::ForEveryPixelWritten(-1, 3), Error);
+}
+
 TEST(Bitmap, FillClipsToTheBitmap) {
   Bitmap b(4, 4);
   b.Fill(Rect{-2, 2, 10, 3}, kSeeThrough);

@@ -167,7 +167,8 @@ ReducedPicture Decode(std::span<const uint8_t> data, int boxWidth, int boxHeight
 
   const int width = int(s.cinfo.output_width);
   const int height = int(s.cinfo.output_height);
-  bitmap = Bitmap(swaps ? height : width, swaps ? width : height);
+  // Every row is read below (a damaged file throws), so nothing needs painting first.
+  bitmap = Bitmap::ForEveryPixelWritten(swaps ? height : width, swaps ? width : height);
   if (isCmyk) cmyk.resize(CheckedMul(size_t(width), 4));
   // A turned picture's rows pass through one row of their own on the way to their place.
   if (turned) s.line.resize(CheckedMul(size_t(width), 3));
