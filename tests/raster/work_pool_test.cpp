@@ -17,20 +17,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Holds threads of the pool until released.
-class Gate {
+// Holds every thread of the pool until Release.
+class EveryThreadBusy {
  public:
-  void Wait() {
+  EveryThreadBusy() {
+    for (int i = 0; i < WorkerCount(); ++i) {
+      tasks_.push_back(std::make_unique<PoolTask>([this] {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+      }));
+    }
     std::unique_lock lock(mutex_);
-    ++waiting_;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return open_; });
+    changed_.wait(lock, [this] { return waiting_ == WorkerCount(); });
   }
-  void AwaitWaiting(int n) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return waiting_ >= n; });
+  ~EveryThreadBusy() {
+    Release();
+    tasks_.clear();
   }
-  void Open() {
+  void Release() {
     std::lock_guard lock(mutex_);
     open_ = true;
     changed_.notify_all();
@@ -41,6 +47,7 @@ class Gate {
   std::condition_variable changed_;
   int waiting_ = 0;
   bool open_ = false;
+  std::vector<std::unique_ptr<PoolTask>> tasks_;
 };
 
 class WorkPoolTest : public ::testing::Test {
@@ -66,23 +73,14 @@ TEST_F(WorkPoolTest, EveryPartRunsOnceAndAFailureReachesTheCaller) {
 }
 
 TEST_F(WorkPoolTest, APassRunsOnTheCallerWhileEveryThreadIsBusy) {
-  Gate gate;
-  std::vector<std::unique_ptr<PoolTask>> busy;
-  for (int i = 0; i < WorkerCount(); ++i)
-    busy.push_back(std::make_unique<PoolTask>([&] { gate.Wait(); }));
-  gate.AwaitWaiting(WorkerCount());
+  EveryThreadBusy busy;
   std::atomic<int> parts{0};
   RunParts(4, [&](int) { parts.fetch_add(1); });  // would never end if it waited for a thread
   EXPECT_EQ(parts.load(), 4);
-  gate.Open();
 }
 
 TEST_F(WorkPoolTest, WorkTakenBackNeverRunsAndAHandleWaitsForWorkStarted) {
-  Gate gate;
-  std::vector<std::unique_ptr<PoolTask>> busy;
-  for (int i = 0; i < WorkerCount(); ++i)
-    busy.push_back(std::make_unique<PoolTask>([&] { gate.Wait(); }));
-  gate.AwaitWaiting(WorkerCount());
+  auto busy = std::make_unique<EveryThreadBusy>();
 
   std::atomic<bool> ran{false};
   {
@@ -95,8 +93,7 @@ TEST_F(WorkPoolTest, WorkTakenBackNeverRunsAndAHandleWaitsForWorkStarted) {
   {
     PoolTask dropped([&] { ran = true; });
   }
-  gate.Open();
-  busy.clear();
+  busy.reset();
   EXPECT_FALSE(ran.load());
 
   std::atomic<bool> started{false}, ended{false};
