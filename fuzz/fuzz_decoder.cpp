@@ -8,6 +8,11 @@
 #include "picture/decoders/decoders.h"
 #include "raster/error.h"
 
+namespace tilora {
+// Entry points of another shape, wrapped beside their targets.
+Picture DecodeJpegForPreview(std::span<const uint8_t> data, const std::string& path);
+}  // namespace tilora
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     tilora::Picture picture = tilora::TILORA_FUZZ_DECODER(std::span<const uint8_t>(data, size), "");
