@@ -11,7 +11,6 @@ namespace tilora {
 
 struct DecodeAhead::Shared {
   std::atomic<bool> cancelled{false};
-  std::atomic<int> started{0};
 };
 
 namespace {
@@ -55,7 +54,6 @@ void DecodeAhead::Start(int index, const std::string& file, int priority) {
   decode->task = std::make_unique<PoolTask>(
       [load = load_, file, outcome = decode->outcome, shared = shared_] {
         if (shared->cancelled.load()) return;
-        shared->started.fetch_add(1);
         Picture picture = load(file);
         outcome->bytes = BytesOf(picture);
         outcome->picture = std::move(picture);
@@ -106,8 +104,9 @@ bool DecodeAhead::Ahead(int index, const std::string& file) {
     Drop(size_t(at - slots_.begin()));
   }
   if (int(slots_.size()) >= depth_) return false;
+  const size_t inFlight = BytesInFlight();  // also learns the size of decodes just ended
   const size_t estimate = largest_ > 0 ? largest_ : budget_ / 2;
-  if (BytesInFlight() + estimate > budget_) return false;
+  if (inFlight + estimate > budget_) return false;
   Start(index, file, PoolTask::kAhead);
   return true;
 }
@@ -134,10 +133,6 @@ void DecodeAhead::Cancel() {
   for (auto& d : slots_) d->task->Withdraw();
   slots_.clear();  // each waits for its running decode
   discarded_.clear();
-}
-
-int DecodeAhead::Started() const {
-  return shared_->started.load();
 }
 
 }  // namespace tilora

@@ -49,9 +49,6 @@ class DecodeAhead {
   // Takes back every decode not started and waits for those running to end.
   void Cancel();
 
-  // Decodes handed to the loader so far.
-  int Started() const;
-
   struct Decode;
   struct Shared;
 
