@@ -65,27 +65,33 @@ void UprightPlaceOf(int orientation, int w, int h, int sx, int sy, int& x, int& 
   }
 }
 
+void PlaceRowUpright(Bitmap& dst, int orientation, int w, int h, int sy, const uint8_t* row) {
+  for (int sx = 0; sx < w; ++sx, row += 3) {
+    int x = 0, y = 0;
+    UprightPlaceOf(orientation, w, h, sx, sy, x, y);
+    uint8_t* out = dst.Row(y) + 3 * size_t(x);
+    out[0] = row[0];
+    out[1] = row[1];
+    out[2] = row[2];
+  }
+}
+
 Picture Upright(Picture picture, int orientation) {
   if (orientation < 2 || orientation > 8) return picture;  // moved out: no copy of a large photo
   const Bitmap& src = picture.pixels;
   const int w = src.Width();
   const int h = src.Height();
   const bool swaps = orientation >= 5;
-  Bitmap dst(swaps ? h : w, swaps ? w : h);
+  Bitmap dst = Bitmap::ForEveryPixelWritten(swaps ? h : w, swaps ? w : h);
   std::vector<uint8_t> alpha(picture.alpha.size());
   for (int sy = 0; sy < h; ++sy) {
-    const uint8_t* in = src.Row(sy);
-    for (int sx = 0; sx < w; ++sx, in += 3) {
+    PlaceRowUpright(dst, orientation, w, h, sy, src.Row(sy));
+    if (alpha.empty()) continue;
+    for (int sx = 0; sx < w; ++sx) {
       int x = 0, y = 0;
       UprightPlaceOf(orientation, w, h, sx, sy, x, y);
-      uint8_t* out = dst.Row(y) + 3 * size_t(x);
-      out[0] = in[0];
-      out[1] = in[1];
-      out[2] = in[2];
-      if (!alpha.empty()) {
-        alpha[size_t(y) * size_t(dst.Width()) + size_t(x)] =
-            picture.alpha[size_t(sy) * size_t(w) + size_t(sx)];
-      }
+      alpha[size_t(y) * size_t(dst.Width()) + size_t(x)] =
+          picture.alpha[size_t(sy) * size_t(w) + size_t(sx)];
     }
   }
   picture.pixels = std::move(dst);

@@ -16,6 +16,10 @@ int ExifOrientation(std::span<const uint8_t> exif);
 // orientation 1..8 asks; a decoder can put each row there as it comes.
 void UprightPlaceOf(int orientation, int w, int h, int sx, int sy, int& x, int& y);
 
+// Puts row sy (w pixels, blue-green-red) of a stored w x h picture where orientation (2..8)
+// puts it in the upright bitmap dst, so that a decoder holds the picture once.
+void PlaceRowUpright(Bitmap& dst, int orientation, int w, int h, int sy, const uint8_t* row);
+
 // The picture turned upright as an EXIF orientation (1..8) asks, its alpha with it.
 // Orientation 1, or any value outside 2..8, returns the picture unchanged and uncopied.
 Picture Upright(Picture picture, int orientation);

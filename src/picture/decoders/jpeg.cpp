@@ -92,19 +92,6 @@ int OrientationOf(const jpeg_decompress_struct& cinfo) {
   return 1;
 }
 
-// Puts decoded row sy (w pixels, blue-green-red) of a w x h picture where its EXIF
-// orientation (2..8) puts it in the upright picture, so that the picture is held once.
-void PlaceUpright(Bitmap& dst, int orientation, int w, int h, int sy, const uint8_t* in) {
-  for (int sx = 0; sx < w; ++sx, in += 3) {
-    int x = 0, y = 0;
-    UprightPlaceOf(orientation, w, h, sx, sy, x, y);
-    uint8_t* out = dst.Row(y) + 3 * size_t(x);
-    out[0] = in[0];
-    out[1] = in[1];
-    out[2] = in[2];
-  }
-}
-
 // Picks the smallest of libjpeg's scales M/8 whose output still covers the picture as it is
 // shown: fitted into the upright box with its proportions kept (as Qt fits it), never enlarged.
 // libjpeg computes each candidate's size itself, so the rounding is its own.
@@ -198,7 +185,7 @@ ReducedPicture Decode(std::span<const uint8_t> data, int boxWidth, int boxHeight
         out[0] = uint8_t(yl * k / 255);
       }
     }
-    if (turned) PlaceUpright(bitmap, orientation, width, height, y, bgr);
+    if (turned) PlaceRowUpright(bitmap, orientation, width, height, y, bgr);
   }
   // No jpeg_finish_decompress: every row is in, and a file that lacks only its end marker
   // is complete enough to show.
