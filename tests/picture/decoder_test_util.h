@@ -11,6 +11,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,14 @@ inline void PutBE32(Bytes& b, size_t at, uint32_t v) {
 inline Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A corpus sample's bytes, by its path in the corpus ("webp/lossless.webp"); a missing
+// sample fails the test by name instead of passing as an empty file.
+inline Bytes CorpusSample(const std::string& name) {
+  Bytes b = ReadBytes(std::string(TILORA_CORPUS) + "/" + name);
+  if (b.empty()) throw std::runtime_error("missing sample " + name);
+  return b;
 }
 
 // Rows top-down, each pixel as RRGGBB and each row closed by "/ ": one string to compare, so

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <filesystem>
 #include <functional>
 #include <span>
 
@@ -26,9 +25,7 @@ using testing::DecodeError;
 using testing::ErrorText;
 
 Bytes Sample(const std::string& name) {
-  Bytes b = testing::ReadBytes((std::filesystem::path(TILORA_CORPUS) / name).string());
-  if (b.empty()) throw std::runtime_error("missing sample " + name);
-  return b;
+  return testing::CorpusSample(name);
 }
 
 // Where the big-endian pair of 32-bit values (a, b) first occurs, as an ispe box stores a size.

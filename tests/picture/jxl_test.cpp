@@ -2,7 +2,6 @@
 // that damaged files are refused with our messages.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
@@ -14,9 +13,7 @@ using testing::Bytes;
 using testing::DecodeError;
 
 Bytes Sample(const std::string& name) {
-  Bytes b = testing::ReadBytes((std::filesystem::path(TILORA_CORPUS) / "jxl" / name).string());
-  if (b.empty()) throw std::runtime_error("missing sample jxl/" + name);
-  return b;
+  return testing::CorpusSample("jxl/" + name);
 }
 
 // Bits as a JPEG XL codestream stores them: each value least significant bit first.

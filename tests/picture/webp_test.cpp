@@ -2,7 +2,6 @@
 // these tests cover what the corpus cannot show on its own.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "decoder_test_util.h"
 #include "picture/decoders/decoders.h"
@@ -17,9 +16,7 @@ using testing::Cat;
 using testing::DecodeError;
 
 Bytes Sample(const std::string& name) {
-  Bytes b = testing::ReadBytes((std::filesystem::path(TILORA_CORPUS) / "webp" / name).string());
-  if (b.empty()) throw std::runtime_error("missing sample webp/" + name);
-  return b;
+  return testing::CorpusSample("webp/" + name);
 }
 
 Bytes Le32(uint32_t v) {
