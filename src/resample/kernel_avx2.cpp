@@ -9,6 +9,7 @@ namespace {
 
 struct Vec {
   using F = __m256;
+  static constexpr int kVectors = 2;  // a block's rows of one channel, in vectors
   static constexpr int kLanes = 8;
   static F Zero() { return _mm256_setzero_ps(); }
   static F Set1(float v) { return _mm256_set1_ps(v); }

@@ -9,6 +9,7 @@ namespace {
 
 struct Vec {
   using F = __m512;
+  static constexpr int kVectors = 1;  // a block's rows of one channel, in vectors
   static constexpr int kLanes = 16;
   static F Zero() { return _mm512_setzero_ps(); }
   static F Set1(float v) { return _mm512_set1_ps(v); }
