@@ -1,6 +1,8 @@
 #include "resample/resample.h"
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 #include "raster/error.h"
 #include "resample/passes.h"
@@ -15,6 +17,43 @@ uint8_t ToByte(float sum) {
   if (sum > 255) return 255;
   if (sum < 0) return 0;
   return uint8_t(std::nearbyint(sum));  // ties to even in the default rounding mode
+}
+
+using SharedLists = std::shared_ptr<const std::vector<TapList>>;
+
+// Photos from one camera share their size, so most thumbnails of a folder need the very tap
+// lists of the one before, and building them (a sine or two a tap, in extended precision)
+// costs a good part of a resample. The last few sets are kept for any thread to reuse.
+SharedLists TapListsFor(int n, int m, float scale, int filterIndex) {
+  struct Entry {
+    int n, m, filterIndex;
+    float scale;
+    SharedLists lists;
+  };
+  struct Recent {
+    std::mutex mutex;
+    std::vector<Entry> entries;  // the newest last
+  };
+  constexpr size_t kKept = 8;
+  constexpr size_t kMostTaps = size_t(1) << 18;  // 2 MiB of taps a set
+  // Never destroyed: a thread may still be resampling while the process ends.
+  static Recent* const recent = new Recent;
+  {
+    const std::lock_guard<std::mutex> lock(recent->mutex);
+    for (const Entry& e : recent->entries) {
+      if (e.n == n && e.m == m && e.filterIndex == filterIndex && e.scale == scale) return e.lists;
+    }
+  }
+  SharedLists lists = std::make_shared<const std::vector<TapList>>(
+      BuildTapLists(n, m, scale, FilterTable[size_t(filterIndex)]));
+  size_t taps = 0;
+  for (const TapList& l : *lists) taps += l.taps.size();
+  if (taps <= kMostTaps) {
+    const std::lock_guard<std::mutex> lock(recent->mutex);
+    if (recent->entries.size() == kKept) recent->entries.erase(recent->entries.begin());
+    recent->entries.push_back(Entry{n, m, filterIndex, scale, lists});
+  }
+  return lists;
 }
 
 }  // namespace
@@ -68,7 +107,6 @@ void ResamplePlane(ConstPlane src, Plane dst, int filterIndex, ResampleEngine en
   if (filterIndex < 1 || filterIndex >= int(FilterTable.size())) {
     throw Error(Format("Unknown filter index %d", filterIndex));
   }
-  const FilterEntry& filter = FilterTable[size_t(filterIndex)];
   if (src.width < 1 || src.height < 1) throw Error("Source bitmap too small");
   const float sx = ResampleScale(src.width, dst.width);
   const float sy = ResampleScale(src.height, dst.height);
@@ -76,17 +114,17 @@ void ResamplePlane(ConstPlane src, Plane dst, int filterIndex, ResampleEngine en
   // cannot tell the difference, as the destination is untouched either way.
   if (sx == 0 || sy == 0) throw Error("Division by zero");
   if (dst.width <= 0 || dst.height <= 0) return;
-  const std::vector<TapList> horizontal = BuildTapLists(src.width, dst.width, sx, filter);
-  const std::vector<TapList> vertical = BuildTapLists(src.height, dst.height, sy, filter);
+  const SharedLists horizontal = TapListsFor(src.width, dst.width, sx, filterIndex);
+  const SharedLists vertical = TapListsFor(src.height, dst.height, sy, filterIndex);
   if (engine == ResampleEngine::Auto) {
     engine = ResampleEngineAvailable(ResampleEngine::Avx512) ? ResampleEngine::Avx512
              : ResampleEngineAvailable(ResampleEngine::Avx2) ? ResampleEngine::Avx2
                                                              : ResampleEngine::Portable;
   }
   if (engine == ResampleEngine::Reference) {
-    resample_detail::ReferencePasses(src, dst, horizontal, vertical);
+    resample_detail::ReferencePasses(src, dst, *horizontal, *vertical);
   } else {
-    resample_detail::FastPasses(src, dst, horizontal, vertical, engine, threads);
+    resample_detail::FastPasses(src, dst, *horizontal, *vertical, engine, threads);
   }
 }
 
