@@ -12,6 +12,7 @@
 #include "raster/work_pool.h"
 #include "strip/decode_ahead.h"
 #include "strip/draw_thumbnail.h"
+#include "strip/quality_thumbnail.h"
 #include "strip/text.h"
 
 namespace tilora {
@@ -68,6 +69,33 @@ void PaintBackground(Bitmap& strip, const StripSettings& settings, const SystemC
     }
     case EdgeStyle::None:
       break;
+  }
+}
+
+DecodedPicture Decode(const StripHost& host, const std::string& file) {
+  DecodedPicture decoded;
+  decoded.picture = host.Load(file);
+  decoded.width = decoded.picture.Width();
+  decoded.height = decoded.picture.Height();
+  decoded.decodedBytes = PixelBytes(decoded.picture);
+  return decoded;
+}
+
+// A quality thumbnail depends only on the picture and the size of its rectangle, which the
+// cell fixes: a worker makes it right after the decode, and the builder only places it.
+// Metafiles (played back through the toolkit's painter) and pictures that fit no rectangle
+// are left to the builder, which then fails or draws nothing exactly as it would have.
+void MakeQualityThumbnail(const StripHost& host, const std::string& file, int cell,
+                          DecodedPicture& decoded) {
+  if (decoded.picture.Unrendered() || decoded.width <= 0 || decoded.height <= 0) return;
+  const Rect rect = FitToCell(decoded.width, decoded.height, cell).Shrunk(2);
+  if (rect.IsEmpty()) return;
+  try {
+    QualityThumbnail(decoded.picture, rect);
+    decoded.qualityThumbnail = true;
+  } catch (const std::exception&) {
+    // The picture was spent on the attempt; the builder gets it whole and tries again.
+    decoded = Decode(host, file);
   }
 }
 
@@ -163,8 +191,16 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
   std::mt19937 generator(host.RandomSeed());
   // Pictures are decoded on the work pool, as many at once as it has threads, while the
   // builder draws the one before; the grid's cells bound how far ahead it looks.
-  DecodeAhead ahead([&host](const std::string& file) { return host.Load(file); }, WorkerCount(),
-                    kDecodeBudgetBytes);
+  // For a quality build the workers make the thumbnails too: the builder's thread then has
+  // little more to do than place them.
+  const bool quality = !startSettings.preview;
+  DecodeAhead ahead(
+      [&host, quality, cell](const std::string& file) {
+        DecodedPicture decoded = Decode(host, file);
+        if (quality) MakeQualityThumbnail(host, file, cell, decoded);
+        return decoded;
+      },
+      WorkerCount(), kDecodeBudgetBytes);
   const int cells = rows * cols;
   int i = 0;
   std::string current;
@@ -183,7 +219,7 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
         int next = i + 1;
         while (next < end && ahead.Ahead(next, host.FileAt(next))) ++next;
         // The window stays usable while a large picture decodes; STOP ends the wait.
-        std::optional<Picture> loaded = ahead.Take(i, [&host] {
+        std::optional<DecodedPicture> loaded = ahead.Take(i, [&host] {
           host.ProcessMessages();
           return !host.StopRequested();
         });
@@ -191,15 +227,18 @@ StripResult BuildStrip(StripHost& host, int cols, int width) {
           done = true;
           break;
         }
-        Picture picture = std::move(*loaded);
+        DecodedPicture decoded = std::move(*loaded);
         loaded.reset();
+        const StripSettings settings = host.Settings();
+        // The quick draw was chosen since the decode began: it needs the whole picture.
+        if (decoded.qualityThumbnail && settings.preview) decoded = Decode(host, current);
         host.SetCurrentFile(current);
-        Rect rect = FitToCell(picture.Width(), picture.Height(), cell)
+        Rect rect = FitToCell(decoded.width, decoded.height, cell)
                         .Shrunk(2)
                         .Moved(cell * c + margin, cell * r + margin);
         result.mapEntries.push_back(MapEntry{rect, FileNameOf(current)});
-        DrawThumbnail(result.bitmap, picture, rect, cell, i + 1, current, generator,
-                      host.Settings(), host.Colors(), edges);
+        DrawThumbnail(result.bitmap, decoded.picture, rect, cell, i + 1, current, generator,
+                      settings, host.Colors(), edges, decoded.qualityThumbnail);
         result.files.push_back(current);
         ++i;
         result.grid.count = i;

@@ -17,16 +17,16 @@ namespace {
 
 // What a worker hands back; read only once its task has ended.
 struct Outcome {
-  std::optional<Picture> picture;
-  size_t bytes = 0;
+  std::optional<DecodedPicture> picture;
+  size_t bytes = 0;  // held now
 };
 
-size_t BytesOf(const Picture& picture) {
+}  // namespace
+
+size_t PixelBytes(const Picture& picture) {
   return picture.pixels.Stride() * size_t(std::max(0, picture.pixels.Height())) +
          picture.alpha.size();
 }
-
-}  // namespace
 
 struct DecodeAhead::Decode {
   int index = 0;
@@ -54,9 +54,9 @@ void DecodeAhead::Start(int index, const std::string& file, int priority) {
   decode->task = std::make_unique<PoolTask>(
       [load = load_, file, outcome = decode->outcome, shared = shared_] {
         if (shared->cancelled.load()) return;
-        Picture picture = load(file);
-        outcome->bytes = BytesOf(picture);
-        outcome->picture = std::move(picture);
+        DecodedPicture decoded = load(file);
+        outcome->bytes = PixelBytes(decoded.picture);
+        outcome->picture = std::move(decoded);
       },
       priority);
   const auto at = std::find_if(slots_.begin(), slots_.end(),
@@ -77,7 +77,7 @@ size_t DecodeAhead::BytesInFlight() {
   size_t ended = 0, running = 0;
   for (const auto& d : slots_) {
     if (d->Ended()) {
-      largest_ = std::max(largest_, d->outcome->bytes);
+      if (d->outcome->picture) largest_ = std::max(largest_, d->outcome->picture->decodedBytes);
       ended += d->outcome->bytes;
     } else {
       ++running;
@@ -111,8 +111,8 @@ bool DecodeAhead::Ahead(int index, const std::string& file) {
   return true;
 }
 
-std::optional<Picture> DecodeAhead::Take(int index, const std::function<bool()>& keepWaiting,
-                                         std::chrono::milliseconds interval) {
+std::optional<DecodedPicture> DecodeAhead::Take(int index, const std::function<bool()>& keepWaiting,
+                                                std::chrono::milliseconds interval) {
   if (slots_.empty() || slots_.front()->index != index) {
     throw Error(Format("No decode was asked for list entry %d", index));
   }
@@ -124,7 +124,7 @@ std::optional<Picture> DecodeAhead::Take(int index, const std::function<bool()>&
   slots_.erase(slots_.begin());
   if (const std::exception_ptr failure = ended->task->Failure()) std::rethrow_exception(failure);
   if (!ended->outcome->picture) throw Error("Cannot load image. The decode was cancelled.");
-  largest_ = std::max(largest_, ended->outcome->bytes);
+  largest_ = std::max(largest_, ended->outcome->picture->decodedBytes);
   return std::move(ended->outcome->picture);
 }
 

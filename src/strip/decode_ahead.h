@@ -14,6 +14,21 @@ namespace tilora {
 
 class PoolTask;
 
+// What a worker hands the builder: the decoded picture, or what was made of it there.
+struct DecodedPicture {
+  Picture picture;
+  // The decoded picture's size, which places its thumbnail; picture may be smaller by now.
+  int width = 0;
+  int height = 0;
+  // picture is already the quality thumbnail of the rectangle that size fits in the cell.
+  bool qualityThumbnail = false;
+  // The bytes the decode held at its largest, for the budget of decodes in flight.
+  size_t decodedBytes = 0;
+};
+
+// The bytes of a picture's pixels and alpha.
+size_t PixelBytes(const Picture& picture);
+
 // Decodes the pictures of a build on the work pool ahead of the builder, which draws them in
 // list order. A decode is tied to a list position and the file that was there when it was
 // asked for; the builder takes it only for the same file at the same position, so a list
@@ -22,11 +37,11 @@ class PoolTask;
 class DecodeAhead {
  public:
   // Decodes one file on a worker thread: safe to call from any thread.
-  using Loader = std::function<Picture(const std::string& file)>;
+  using Loader = std::function<DecodedPicture(const std::string& file)>;
 
   // At most `depth` decodes in flight, counting the one the builder waits for, and their
-  // pixels (the size of the largest picture decoded so far standing for those not yet
-  // decoded) within budgetBytes; the one the builder needs always starts.
+  // pixels within budgetBytes: those handed back count at their size, those still running
+  // at the largest decodedBytes so far. The one the builder needs always starts.
   DecodeAhead(Loader load, int depth, size_t budgetBytes);
   // Cancel(): nothing of the build runs on after it.
   ~DecodeAhead();
@@ -43,8 +58,9 @@ class DecodeAhead {
   // The picture Need asked for: waits for its decode, calling keepWaiting every
   // `interval` until it ends; nullopt when keepWaiting says to stop. Rethrows the decode's
   // error.
-  std::optional<Picture> Take(int index, const std::function<bool()>& keepWaiting,
-                              std::chrono::milliseconds interval = std::chrono::milliseconds(10));
+  std::optional<DecodedPicture> Take(
+      int index, const std::function<bool()>& keepWaiting,
+      std::chrono::milliseconds interval = std::chrono::milliseconds(10));
 
   // Takes back every decode not started and waits for those running to end.
   void Cancel();

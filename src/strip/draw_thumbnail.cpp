@@ -60,7 +60,7 @@ std::string CaptionText(const StripSettings& s, int n, const std::string& entry)
 
 void DrawThumbnail(Bitmap& strip, Picture& picture, Rect& rect, int cell, int n,
                    const std::string& entry, std::mt19937& generator, const StripSettings& settings,
-                   const SystemColors& colors, GlyphEdges captionEdges) {
+                   const SystemColors& colors, GlyphEdges captionEdges, bool madeThumbnail) {
   const ImageStyle style = PickStyle(settings.style, generator);
   // A picture too flat or too narrow for its cell leaves no room for a thumbnail.
   if (rect.IsEmpty()) return;
@@ -72,7 +72,7 @@ void DrawThumbnail(Bitmap& strip, Picture& picture, Rect& rect, int cell, int n,
     if (picture.Unrendered()) RenderVector(picture, rect.Width(), rect.Height());
     StretchNearest(strip, rect, picture.pixels, picture.Alpha(), clipMask);
   } else {
-    QualityThumbnail(picture, rect);
+    if (!madeThumbnail) QualityThumbnail(picture, rect);
     DrawQuality(strip, picture, rect, clipMask);
   }
 

@@ -91,23 +91,42 @@ std::vector<std::string> CorpusPictures() {
   return files;
 }
 
+// A host whose draw changes once the build has begun: the first settings read (the build's
+// own) have the other draw.
+class SwitchingHost : public TestHost {
+ public:
+  StripSettings Settings() const override {
+    StripSettings s = settings;
+    if (reads++ == 0) s.preview = !s.preview;
+    return s;
+  }
+  mutable int reads = 0;
+};
+
 TEST(PipelineTest, TheCorpusGivesTheSameStripAtAnyJobs) {
   const std::vector<std::string> files = CorpusPictures();
   ASSERT_GT(files.size(), 100u);
   for (const bool quick : {true, false}) {
     SCOPED_TRACE(quick ? "quick draw" : "quality draw");
-    TestHost host;
+    SwitchingHost host;
     host.files = files;
     // Random picks every style in turn; captions and a frame add what depends on the file.
     host.settings.style = ImageStyle::Random;
     host.settings.preview = quick;
     host.settings.number = true;
     host.settings.filename = true;
+    host.reads = 1;  // no switch
     const StripResult one = BuildWithJobs(host, 1, 8, 1200);
     EXPECT_FALSE(one.failure) << one.failure->file << ": " << one.failure->reason;
     EXPECT_EQ(one.grid.count, int(files.size()));
     const StripResult four = BuildWithJobs(host, 4, 8, 1200);
     ExpectSameStrip(one, four);
+    // The quality thumbnails that workers make for a quality build are those the drawing
+    // makes itself when the quality draw is chosen after the build began; and a quick draw
+    // chosen after a quality build began still gets whole pictures.
+    host.reads = 0;
+    const StripResult switched = BuildWithJobs(host, 2, 8, 1200);
+    ExpectSameStrip(one, switched);
   }
 }
 
